@@ -1,0 +1,287 @@
+// Kernel objects: handles, sections backed by shared memory, mutexes, waits.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "server.h"
+
+namespace deskd {
+
+namespace {
+constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr uint32_t ERROR_NOT_OWNER = 288;
+constexpr uint32_t ERROR_NO_SYSTEM_RESOURCES = 1450;
+constexpr uint32_t WAIT_OBJECT_0 = 0;
+constexpr uint32_t WAIT_ABANDONED_0 = 0x80;
+constexpr uint32_t WAIT_TIMEOUT = 258;
+constexpr uint32_t kMaxHandles = 16384;
+constexpr uint64_t kMaxSection = 256u << 20;
+constexpr uint64_t kGranularity = 65536;
+constexpr size_t kMaxObjectName = 260;
+constexpr size_t kMaxWaitObjects = 64;  // MAXIMUM_WAIT_OBJECTS
+}  // namespace
+
+uint32_t Server::add_handle(Process& p, Object o) {
+  if (p.handles.size() >= kMaxHandles) return 0;
+  while (p.handles.count(p.next_handle) || p.next_handle == 0) p.next_handle += 4;
+  uint32_t h = p.next_handle;
+  p.next_handle += 4;
+  if (p.next_handle >= 0x7FFFFFF0u) p.next_handle = 4;
+  p.handles.emplace(h, std::move(o));
+  return h;
+}
+
+Object* Server::find_handle(Process& p, uint32_t h) {
+  auto it = p.handles.find(h);
+  return it == p.handles.end() ? nullptr : &it->second;
+}
+
+void Server::release_object(Object& o) {
+  if (auto* s = std::get_if<std::shared_ptr<Section>>(&o)) {
+    auto sec = *s;
+    if (--sec->refs == 0 && !sec->name.empty()) named_sections_.erase(sec->name);
+  } else if (auto* m = std::get_if<std::shared_ptr<Mutex>>(&o)) {
+    auto mx = *m;
+    if (--mx->refs == 0 && !mx->name.empty()) named_mutexes_.erase(mx->name);
+  }
+}
+
+void Server::release_process_objects(Process& p) {
+  auto handles = std::move(p.handles);
+  p.handles.clear();
+  for (auto& [h, o] : handles) release_object(o);
+  for (auto& [id, v] : p.views)
+    if (--v.section->refs == 0 && !v.section->name.empty()) named_sections_.erase(v.section->name);
+  p.views.clear();
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::close_handle_req& q, proto::close_handle_rep&) {
+  Process& p = *ctx.conn.process;
+  auto it = p.handles.find(q.handle);
+  if (it == p.handles.end()) return ERROR_INVALID_HANDLE;
+  Object o = std::move(it->second);
+  p.handles.erase(it);
+  release_object(o);
+  return 0;
+}
+
+// ---- sections ---------------------------------------------------------------
+
+uint32_t Server::handle(Ctx& ctx, const proto::create_section_req& q,
+                        proto::create_section_rep& p) {
+  Process& proc = *ctx.conn.process;
+  if (q.name.size() > kMaxObjectName) return ERROR_INVALID_PARAMETER;
+  if (!q.name.empty()) {
+    if (named_mutexes_.count(q.name)) return ERROR_INVALID_HANDLE;  // another kind has the name
+    if (auto it = named_sections_.find(q.name); it != named_sections_.end()) {
+      if (auto s = it->second.lock()) {
+        uint32_t h = add_handle(proc, s);
+        if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+        ++s->refs;
+        p.handle = h;
+        p.existed = 1;
+        return 0;
+      }
+    }
+  }
+  if (q.size == 0 || q.size > kMaxSection) return q.size == 0 ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY;
+  auto s = std::make_shared<Section>();
+  s->name = q.name;
+  s->size = q.size;
+  s->fd = memfd_create("section", MFD_CLOEXEC);
+  if (s->fd < 0 || ftruncate(s->fd, static_cast<off_t>(q.size)) != 0) return ERROR_NOT_ENOUGH_MEMORY;
+  uint32_t h = add_handle(proc, s);
+  if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+  s->refs = 1;
+  if (!q.name.empty()) named_sections_[q.name] = s;
+  p.handle = h;
+  p.existed = 0;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::open_section_req& q, proto::open_section_rep& p) {
+  auto it = named_sections_.find(q.name);
+  std::shared_ptr<Section> s = it == named_sections_.end() ? nullptr : it->second.lock();
+  if (!s) return ERROR_FILE_NOT_FOUND;
+  uint32_t h = add_handle(*ctx.conn.process, s);
+  if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+  ++s->refs;
+  p.handle = h;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::map_view_req& q, proto::map_view_rep& p) {
+  Process& proc = *ctx.conn.process;
+  Object* o = find_handle(proc, q.handle);
+  auto* sp = o ? std::get_if<std::shared_ptr<Section>>(o) : nullptr;
+  if (!sp) return ERROR_INVALID_HANDLE;
+  auto s = *sp;
+  if (q.offset % kGranularity != 0 || q.offset >= s->size) return ERROR_INVALID_PARAMETER;
+  if (q.bytes != 0 && q.offset + q.bytes > s->size) return ERROR_ACCESS_DENIED;
+  int fd = dup(s->fd);
+  if (fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  uint32_t id = proc.next_view++;
+  proc.views[id] = View{s};
+  ++s->refs;
+  p.view = id;
+  p.size = s->size;
+  p.memory = fd;  // sent with the reply, then closed here
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::unmap_view_req& q, proto::unmap_view_rep&) {
+  Process& proc = *ctx.conn.process;
+  auto it = proc.views.find(q.view);
+  if (it == proc.views.end()) return ERROR_INVALID_PARAMETER;
+  auto s = it->second.section;
+  proc.views.erase(it);
+  if (--s->refs == 0 && !s->name.empty()) named_sections_.erase(s->name);
+  return 0;
+}
+
+// ---- mutexes ----------------------------------------------------------------
+
+uint32_t Server::handle(Ctx& ctx, const proto::create_mutex_req& q, proto::create_mutex_rep& p) {
+  Process& proc = *ctx.conn.process;
+  if (q.name.size() > kMaxObjectName) return ERROR_INVALID_PARAMETER;
+  std::shared_ptr<Mutex> m;
+  if (!q.name.empty()) {
+    if (named_sections_.count(q.name)) return ERROR_INVALID_HANDLE;
+    if (auto it = named_mutexes_.find(q.name); it != named_mutexes_.end()) m = it->second.lock();
+  }
+  if (m) {
+    p.existed = 1;  // the initial ownership request is ignored, as on Windows
+  } else {
+    m = std::make_shared<Mutex>();
+    m->name = q.name;
+    if (q.initial_owner) {
+      m->owner = &ctx.conn;
+      m->recursion = 1;
+    }
+    if (!q.name.empty()) named_mutexes_[q.name] = m;
+  }
+  uint32_t h = add_handle(proc, m);
+  if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+  ++m->refs;
+  p.handle = h;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::open_mutex_req& q, proto::open_mutex_rep& p) {
+  auto it = named_mutexes_.find(q.name);
+  std::shared_ptr<Mutex> m = it == named_mutexes_.end() ? nullptr : it->second.lock();
+  if (!m) return ERROR_FILE_NOT_FOUND;
+  uint32_t h = add_handle(*ctx.conn.process, m);
+  if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+  ++m->refs;
+  p.handle = h;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::release_mutex_req& q, proto::release_mutex_rep&) {
+  Object* o = find_handle(*ctx.conn.process, q.handle);
+  auto* mp = o ? std::get_if<std::shared_ptr<Mutex>>(o) : nullptr;
+  if (!mp) return ERROR_INVALID_HANDLE;
+  auto m = *mp;
+  if (m->owner != &ctx.conn) return ERROR_NOT_OWNER;
+  if (--m->recursion == 0) {
+    m->owner = nullptr;
+    mutex_released(m);
+  }
+  return 0;
+}
+
+void Server::mutex_released(const std::shared_ptr<Mutex>& m) {
+  // Waiters are served in the order they connected, which is stable.
+  for (auto& [id, c] : conns_) {
+    if (m->owner) return;
+    if (!c->wait) continue;
+    for (auto& w : c->wait->mutexes)
+      if (w == m) {
+        try_satisfy(*c);
+        break;
+      }
+  }
+}
+
+// ---- waits ------------------------------------------------------------------
+
+bool Server::try_satisfy(Connection& c) {
+  PendingWait& w = *c.wait;
+  auto available = [&](const std::shared_ptr<Mutex>& m) { return !m->owner || m->owner == &c; };
+  auto acquire = [&](const std::shared_ptr<Mutex>& m) {
+    bool abandoned = m->abandoned;
+    m->abandoned = false;
+    if (m->owner == &c) {
+      ++m->recursion;
+    } else {
+      m->owner = &c;
+      m->recursion = 1;
+    }
+    return abandoned;
+  };
+  if (w.mutexes.empty()) return false;  // a sleep ends by its time-out only
+  if (w.wait_all) {
+    for (auto& m : w.mutexes)
+      if (!available(m)) return false;
+    bool abandoned = false;
+    for (auto& m : w.mutexes) abandoned |= acquire(m);
+    finish_wait(c, abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
+    return true;
+  }
+  for (size_t i = 0; i < w.mutexes.size(); ++i) {
+    if (available(w.mutexes[i])) {
+      bool abandoned = acquire(w.mutexes[i]);
+      finish_wait(c, static_cast<uint32_t>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0));
+      return true;
+    }
+  }
+  return false;
+}
+
+void Server::finish_wait(Connection& c, uint32_t result) {
+  auto w = std::move(c.wait);
+  if (w->timer) cancel(w->timer);
+  proto::wait_rep rep;
+  rep.result = result;
+  reply_later(Later{c.id, w->seq}, 0, rep);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::wait_req& q, proto::wait_rep& p) {
+  Connection& c = ctx.conn;
+  if (c.wait || q.handles.size() > kMaxWaitObjects) return ERROR_INVALID_PARAMETER;
+  auto w = std::make_unique<PendingWait>();
+  w->seq = ctx.seq;
+  w->wait_all = q.wait_all != 0;
+  for (uint32_t h : q.handles) {
+    Object* o = find_handle(*c.process, h);
+    auto* m = o ? std::get_if<std::shared_ptr<Mutex>>(o) : nullptr;
+    if (!m) return ERROR_INVALID_HANDLE;
+    w->mutexes.push_back(*m);
+  }
+  // A thread that waits runs an event-driven life from now on: it counts for idleness.
+  c.tracked = true;
+  if (c.process) c.process->started = true;
+  c.wait = std::move(w);
+  if (try_satisfy(c)) return proto::kPending;  // answered already
+  if (q.timeout_ms == 0) {
+    c.wait.reset();
+    p.result = WAIT_TIMEOUT;
+    return 0;
+  }
+  if (q.timeout_ms != kInfinite) {
+    uint64_t id = c.id;
+    c.wait->timer = schedule(now() + q.timeout_ms, [this, id] {
+      if (Connection* cc = find_conn(id); cc && cc->wait) {
+        cc->wait->timer = 0;
+        finish_wait(*cc, WAIT_TIMEOUT);
+      }
+    });
+  }
+  return proto::kPending;
+}
+
+}  // namespace deskd

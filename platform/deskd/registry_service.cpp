@@ -1,0 +1,164 @@
+// The registry's requests, with Win32 key handles, and its hive files.
+#include "regfile.h"
+#include "server.h"
+
+namespace deskd {
+
+namespace {
+constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr uint32_t ERROR_NO_SYSTEM_RESOURCES = 1450;
+constexpr uint32_t REG_CREATED_NEW_KEY = 1;
+constexpr uint32_t REG_OPENED_EXISTING_KEY = 2;
+
+const char* hive_file(reg::Root r) {
+  switch (r) {
+    case reg::Root::LocalMachine: return "registry/HKEY_LOCAL_MACHINE.reg";
+    case reg::Root::Users: return "registry/HKEY_USERS.reg";
+    case reg::Root::CurrentUser: return "registry/HKEY_CURRENT_USER.reg";
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void Server::load_hives() {
+  for (reg::Root r : reg::kHives) {
+    auto res = reg::load_hive(machine_.path(hive_file(r)), registry_, r);
+    if (res.status == reg::LoadResult::Status::Damaged) {
+      std::string msg = std::string("registry hive ") + std::string(reg::root_name(r)) +
+                        " was damaged; kept aside as " + res.moved_to.string() + " (" +
+                        std::to_string(res.errors.size()) + " errors";
+      if (!res.errors.empty())
+        msg += ", first at line " + std::to_string(res.errors[0].line) + ": " + res.errors[0].message;
+      msg += ")";
+      problems_.push_back(msg);
+      registry_.set_dirty(r, true);  // write back what could be read
+    }
+  }
+}
+
+void Server::save_hives() {
+  for (reg::Root r : reg::kHives) {
+    if (!registry_.dirty(r)) continue;
+    std::string err;
+    if (!reg::save_hive(machine_.path(hive_file(r)), registry_, r, err))
+      log("cannot save registry hive %s: %s", std::string(reg::root_name(r)).c_str(), err.c_str());
+  }
+}
+
+reg::KeyPtr Server::key_for(Connection& c, uint32_t hkey, uint32_t& err) {
+  err = 0;
+  switch (hkey) {
+    case 0x80000000u: return registry_.root(reg::Root::ClassesRoot);
+    case 0x80000001u: return registry_.root(reg::Root::CurrentUser);
+    case 0x80000002u: return registry_.root(reg::Root::LocalMachine);
+    case 0x80000003u: return registry_.root(reg::Root::Users);
+    default: break;
+  }
+  Object* o = c.process ? find_handle(*c.process, hkey) : nullptr;
+  auto* h = o ? std::get_if<RegHandle>(o) : nullptr;
+  if (!h) {
+    err = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  return h->key;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_open_req& q, proto::reg_open_rep& p) {
+  uint32_t err;
+  auto base = key_for(ctx.conn, q.hkey, err);
+  if (!base) return err;
+  reg::KeyPtr key;
+  if (uint32_t e = registry_.open(base, q.subkey, key)) return e;
+  p.hkey = add_handle(*ctx.conn.process, RegHandle{key});
+  return p.hkey ? 0 : ERROR_NO_SYSTEM_RESOURCES;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_create_req& q, proto::reg_create_rep& p) {
+  uint32_t err;
+  auto base = key_for(ctx.conn, q.hkey, err);
+  if (!base) return err;
+  reg::KeyPtr key;
+  bool created = false;
+  if (uint32_t e = registry_.create(base, q.subkey, key, &created)) return e;
+  p.hkey = add_handle(*ctx.conn.process, RegHandle{key});
+  p.disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return p.hkey ? 0 : ERROR_NO_SYSTEM_RESOURCES;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_close_req& q, proto::reg_close_rep&) {
+  if (q.hkey >= 0x80000000u && q.hkey <= 0x80000006u) return 0;  // predefined keys stay open
+  Process& proc = *ctx.conn.process;
+  auto it = proc.handles.find(q.hkey);
+  if (it == proc.handles.end() || !std::holds_alternative<RegHandle>(it->second))
+    return ERROR_INVALID_HANDLE;
+  proc.handles.erase(it);
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_query_value_req& q,
+                        proto::reg_query_value_rep& p) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  reg::Value v;
+  if (uint32_t e = registry_.query_value(key, q.name, v)) return e;
+  p.type = v.type;
+  p.data = std::move(v.data);
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_set_value_req& q, proto::reg_set_value_rep&) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  return registry_.set_value(key, q.name, q.type, q.data);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_value_req& q,
+                        proto::reg_delete_value_rep&) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  return registry_.delete_value(key, q.name);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_key_req& q, proto::reg_delete_key_rep&) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  if (q.subkey.empty()) return ERROR_INVALID_PARAMETER;  // RegDeleteKey needs a subkey
+  return registry_.delete_key(key, q.subkey);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_enum_key_req& q, proto::reg_enum_key_rep& p) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  return registry_.enum_key(key, q.index, p.name);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::reg_enum_value_req& q,
+                        proto::reg_enum_value_rep& p) {
+  uint32_t err;
+  auto key = key_for(ctx.conn, q.hkey, err);
+  if (!key) return err;
+  reg::Value v;
+  if (uint32_t e = registry_.enum_value(key, q.index, v)) return e;
+  p.name = std::move(v.name);
+  p.type = v.type;
+  p.data = std::move(v.data);
+  return 0;
+}
+
+uint32_t Server::handle(Ctx&, const proto::reg_export_req& q, proto::reg_export_rep& p) {
+  return reg::export_text(registry_, q.key, p.text);
+}
+
+uint32_t Server::handle(Ctx&, const proto::reg_import_req& q, proto::reg_import_rep& p) {
+  for (auto& e : reg::import_text(q.text, registry_))
+    p.errors.push_back(e.line ? "line " + std::to_string(e.line) + ": " + e.message : e.message);
+  return 0;
+}
+
+}  // namespace deskd

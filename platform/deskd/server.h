@@ -1,0 +1,295 @@
+// deskd: the session server. One per machine directory, one thread, one
+// event loop. It owns everything that crosses processes.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "machine.h"
+#include "client.h"
+#include "protocol.h"
+#include "paths.h"
+#include "registry.h"
+
+namespace deskd {
+
+using Clock = uint64_t;  // milliseconds on the machine's clock
+inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+struct Process;
+struct Connection;
+
+// ---- kernel objects -------------------------------------------------------
+
+struct Section {
+  std::string name;
+  int fd = -1;
+  uint64_t size = 0;
+  uint32_t refs = 0;  // handles and views
+  ~Section();
+};
+
+struct Mutex {
+  std::string name;
+  Connection* owner = nullptr;  // owning thread
+  uint32_t recursion = 0;
+  bool abandoned = false;
+  uint32_t refs = 0;
+};
+
+struct RegHandle {
+  std::shared_ptr<reg::Key> key;
+};
+
+using Object = std::variant<RegHandle, std::shared_ptr<Section>, std::shared_ptr<Mutex>>;
+
+struct View {
+  std::shared_ptr<Section> section;
+};
+
+// ---- clients --------------------------------------------------------------
+
+struct Process {
+  uint32_t pid = 0;
+  uint32_t parent = 0;
+  uint32_t kind = 0;  // 0 program, 1 tool
+  bool spawned = false;  // a child of this server
+  bool started = false;  // a thread has waited once: it runs its loop
+  bool connected_once = false;
+  bool exited = false;
+  int exit_code = 0;
+  std::string image, cmdline, cwd;
+  std::set<Connection*> threads;
+  std::map<uint32_t, Object> handles;
+  uint32_t next_handle = 4;
+  std::map<uint32_t, View> views;
+  uint32_t next_view = 1;
+};
+
+struct PendingWait {
+  uint32_t seq = 0;
+  std::vector<std::shared_ptr<Mutex>> mutexes;  // the objects waited on
+  bool wait_all = false;
+  uint64_t timer = 0;  // scheduler id of the time-out, 0 when none
+};
+
+struct Connection {
+  int fd = -1;
+  uint64_t id = 0;
+  uint32_t pid = 0, tid = 0, kind = 0;
+  bool hello = false;
+  Process* process = nullptr;
+  bool tracked = false;  // takes part in idle detection once it waited
+  std::unique_ptr<PendingWait> wait;
+  std::vector<uint8_t> in;
+  struct Out {
+    std::vector<uint8_t> bytes;
+    std::vector<int> fds;  // owned, closed once sent
+    size_t sent = 0;
+  };
+  std::deque<Out> out;
+  bool closing = false;
+  bool hangup = false;  // close once the current reply is out
+  std::string peer;
+};
+
+// A pending reply whose handler answers later.
+struct Later {
+  uint64_t conn = 0;
+  uint32_t seq = 0;
+};
+
+struct TraceLine {
+  uint64_t seq;
+  Clock time;
+  uint32_t pid;
+  std::string text;
+};
+
+struct Options {
+  std::string machine;
+  int ready_fd = -1;
+  bool persistent = false;
+  std::string manifest;
+  int linger_ms = 3000;
+};
+
+class Server {
+ public:
+  explicit Server(Options opt);
+  ~Server();
+  int run();  // returns the exit status
+
+  // Protocol handlers: one per request, found by the generated dispatcher.
+  struct Ctx {
+    Connection& conn;
+    uint32_t seq;
+  };
+#define DESKD_HANDLER(name) uint32_t handle(Ctx&, const proto::name##_req&, proto::name##_rep&);
+  DESKD_HANDLER(hello)
+  DESKD_HANDLER(status)
+  DESKD_HANDLER(shutdown)
+  DESKD_HANDLER(set_persistent)
+  DESKD_HANDLER(machine_info)
+  DESKD_HANDLER(set_locale)
+  DESKD_HANDLER(set_language)
+  DESKD_HANDLER(set_drive)
+  DESKD_HANDLER(run)
+  DESKD_HANDLER(ps)
+  DESKD_HANDLER(kill)
+  DESKD_HANDLER(process_wait)
+  DESKD_HANDLER(reg_open)
+  DESKD_HANDLER(reg_create)
+  DESKD_HANDLER(reg_close)
+  DESKD_HANDLER(reg_query_value)
+  DESKD_HANDLER(reg_set_value)
+  DESKD_HANDLER(reg_delete_value)
+  DESKD_HANDLER(reg_delete_key)
+  DESKD_HANDLER(reg_enum_key)
+  DESKD_HANDLER(reg_enum_value)
+  DESKD_HANDLER(reg_export)
+  DESKD_HANDLER(reg_import)
+  DESKD_HANDLER(create_section)
+  DESKD_HANDLER(open_section)
+  DESKD_HANDLER(map_view)
+  DESKD_HANDLER(unmap_view)
+  DESKD_HANDLER(create_mutex)
+  DESKD_HANDLER(open_mutex)
+  DESKD_HANDLER(release_mutex)
+  DESKD_HANDLER(close_handle)
+  DESKD_HANDLER(wait)
+  DESKD_HANDLER(debug_output)
+  DESKD_HANDLER(trace_read)
+  DESKD_HANDLER(trace_clear)
+  DESKD_HANDLER(clock_set_mode)
+  DESKD_HANDLER(clock_advance)
+  DESKD_HANDLER(wait_idle)
+  DESKD_HANDLER(threads)
+#undef DESKD_HANDLER
+
+  // ---- used across the server's modules ----
+  Clock now() const;
+  // Schedules fn at `due` on the machine clock; returns an id for cancel().
+  uint64_t schedule(Clock due, std::function<void()> fn);
+  void cancel(uint64_t id);
+  // Real-time deadlines (requests with time-outs in real seconds).
+  uint64_t schedule_real(uint64_t due_real_ms, std::function<void()> fn);
+  static uint64_t real_ms();
+
+  template <class Rep>
+  void reply_later(const Later& l, uint32_t status, const Rep& rep);
+  void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  // loop
+  bool listen_socket(std::string& error);
+  void accept_clients();
+  void read_client(Connection& c);
+  void handle_frame(Connection& c, const proto::RequestHeader& h, std::span<const uint8_t> body);
+  void queue_reply(Connection& c, uint32_t seq, uint32_t status, proto::Writer& w);
+  void flush(Connection& c);
+  void drop(Connection& c, const char* why);
+  void reap_children();
+  void run_due();
+  int next_timeout_ms() const;
+  Connection* find_conn(uint64_t id);
+
+  // processes and objects
+  Process& process_for(uint32_t pid);
+  void process_gone(Process& p);
+  void release_thread(Connection& c);
+  void release_process_objects(Process& p);
+  uint32_t add_handle(Process& p, Object o);
+  Object* find_handle(Process& p, uint32_t h);
+  void release_object(Object& o);
+  void mutex_released(const std::shared_ptr<Mutex>& m);
+  bool try_satisfy(Connection& c);
+  void finish_wait(Connection& c, uint32_t result);
+  reg::KeyPtr key_for(Connection& c, uint32_t hkey, uint32_t& err);
+  void load_hives();
+  void save_hives();
+  rtl::DriveMap drive_map() const;
+
+  // clock and idleness
+  bool idle(std::string* why = nullptr) const;
+  void pump();
+  void set_manual(bool manual);
+
+  void trace_append(uint32_t pid, std::string text);
+  void notify_trace_waiters();
+  void notify_process_waiters(uint32_t pid);
+
+  Options opt_;
+  Machine machine_;
+  reg::Registry registry_;
+  std::vector<std::string> problems_;
+  int listen_fd_ = -1, epoll_fd_ = -1, signal_fd_ = -1;
+  bool quit_ = false;
+  uint64_t next_conn_id_ = 1;
+  std::map<uint64_t, std::unique_ptr<Connection>> conns_;
+  std::map<int, Connection*> by_fd_;
+  std::map<uint32_t, std::unique_ptr<Process>> processes_;
+  std::map<std::string, std::weak_ptr<Section>> named_sections_;
+  std::map<std::string, std::weak_ptr<Mutex>> named_mutexes_;
+  uint64_t last_client_gone_ = 0;
+
+  // clock
+  bool manual_ = false;
+  Clock manual_now_ = 0;
+  int64_t real_offset_ = 0;  // machine time = real_ms() + offset in real mode
+  struct Timer {
+    Clock due;
+    uint64_t id;
+    bool operator<(const Timer& o) const { return due != o.due ? due < o.due : id < o.id; }
+  };
+  std::set<Timer> timers_;
+  std::map<uint64_t, std::pair<Clock, std::function<void()>>> timer_fns_;
+  std::set<Timer> real_timers_;
+  std::map<uint64_t, std::pair<uint64_t, std::function<void()>>> real_fns_;
+  uint64_t next_timer_id_ = 1;
+  struct Advance {
+    Later who;
+    Clock target;
+    uint64_t deadline_timer;
+  };
+  std::unique_ptr<Advance> advance_;
+  std::vector<std::pair<Later, uint64_t>> idle_waiters_;  // with their real timer
+
+  // debug output
+  std::deque<TraceLine> trace_;
+  uint64_t trace_seq_ = 0;
+  FILE* trace_file_ = nullptr;
+  struct TraceWaiter {
+    Later who;
+    uint64_t after;
+    uint32_t pid;
+    uint64_t timer;
+  };
+  std::vector<TraceWaiter> trace_waiters_;
+  struct ExitWaiter {
+    Later who;
+    uint32_t pid;
+    uint64_t timer;
+  };
+  std::vector<ExitWaiter> exit_waiters_;
+  std::map<uint32_t, int> exit_codes_;  // of processes that ended, for late waiters
+};
+
+template <class Rep>
+void Server::reply_later(const Later& l, uint32_t status, const Rep& rep) {
+  Connection* c = find_conn(l.conn);
+  if (!c) return;
+  proto::Writer w;
+  if (status == 0) encode(w, rep);
+  queue_reply(*c, l.seq, status, w);
+}
+
+}  // namespace deskd

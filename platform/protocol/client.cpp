@@ -1,0 +1,202 @@
+#include "client.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef DESKD_BUILD_PATH
+#define DESKD_BUILD_PATH ""
+#endif
+
+namespace proto {
+
+std::string default_machine_dir() {
+  if (const char* m = std::getenv("DESK_MACHINE"); m && *m) return m;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.desk/machine";
+}
+
+std::string server_binary() {
+  if (const char* s = std::getenv("DESK_SERVER"); s && *s) return s;
+  if (*DESKD_BUILD_PATH && access(DESKD_BUILD_PATH, X_OK) == 0) return DESKD_BUILD_PATH;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string p(self, static_cast<size_t>(n));
+    return p.substr(0, p.rfind('/') + 1) + "deskd";
+  }
+  return "deskd";
+}
+
+bool trace_enabled() {
+  const char* t = std::getenv("DESK_PROTOCOL_TRACE");
+  return t && *t && std::strcmp(t, "0") != 0;
+}
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+// Returns a connected socket, or -1 with errno set.
+int connect_socket(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (s.get() < 0) return -1;
+  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  return s.release();
+}
+
+// Starts deskd for the machine, detached from this process, and waits until
+// it listens (it closes the pipe then) or fails (the pipe closes too).
+bool start_server(const std::string& machine, std::string& error) {
+  std::string bin = server_binary();
+  if (access(bin.c_str(), X_OK) != 0) {
+    error = "cannot start the session server: " + bin + ": " + std::strerror(errno);
+    return false;
+  }
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    error = std::string("fork: ") + std::strerror(errno);
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
+  }
+  if (child == 0) {
+    setsid();
+    if (fork() != 0) _exit(0);
+    ::close(pipefd[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    fcntl(pipefd[1], F_SETFD, 0);
+    std::string ready = std::to_string(pipefd[1]);
+    execl(bin.c_str(), "deskd", "--machine", machine.c_str(), "--ready-fd", ready.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(pipefd[1]);
+  int st;
+  waitpid(child, &st, 0);
+  char c;
+  ssize_t n;
+  do n = read(pipefd[0], &c, 1);
+  while (n < 0 && errno == EINTR);
+  ::close(pipefd[0]);
+  if (n != 1) {
+    error = "the session server did not start; see " + machine + "/deskd.log";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Channel::~Channel() { close(); }
+
+void Channel::close() {
+  if (sock_ >= 0) ::close(sock_);
+  sock_ = -1;
+}
+
+void Channel::close_fd(int fd) { ::close(fd); }
+
+bool Channel::open(const std::string& machine, bool autostart, std::string& error) {
+  close();
+  trace_ = trace_enabled();
+  std::string sock_path = machine + "/socket";
+  if (sock_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    error = "machine directory path is too long for its socket: " + machine;
+    return false;
+  }
+  int s = connect_socket(sock_path);
+  if (s < 0 && autostart) {
+    // Serialise starters: two clients starting at once end up with one server.
+    if (mkdir(machine.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = "cannot create machine directory " + machine + ": " + std::strerror(errno);
+      return false;
+    }
+    Fd lock(::open((machine + "/.start.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0 || flock(lock.get(), LOCK_EX) != 0) {
+      error = "cannot lock machine directory " + machine + ": " + std::strerror(errno);
+      return false;
+    }
+    s = connect_socket(sock_path);
+    if (s < 0) {
+      if (!start_server(machine, error)) return false;
+      s = connect_socket(sock_path);
+    }
+  }
+  if (s < 0) {
+    error = "no session server for machine " + machine + ": " + std::strerror(errno);
+    return false;
+  }
+  sock_ = s;
+  seq_ = 0;
+  return true;
+}
+
+uint32_t Channel::receive(std::vector<int>& fds) {
+  ReplyHeader h;
+  if (sock_ < 0 || !recv_exact(sock_, &h, sizeof h, &fds) || h.length < sizeof h ||
+      h.length > kMaxFrame) {
+    close();
+    return kErrorDisconnected;
+  }
+  body_.resize(h.length - sizeof h);
+  if (!recv_exact(sock_, body_.data(), body_.size(), &fds) || h.seq != seq_) {
+    close();
+    return kErrorDisconnected;
+  }
+  return h.status;
+}
+
+void Channel::trace_out(const char* name, const std::string& text) {
+  std::fprintf(stderr, "[%d] -> %s %s\n", static_cast<int>(getpid()), name, text.c_str());
+}
+
+void Channel::trace_in(const char* name, uint32_t status, const std::string& text) {
+  std::fprintf(stderr, "[%d] <- %s status=%u %s\n", static_cast<int>(getpid()), name, status,
+               text.c_str());
+}
+
+}  // namespace proto
