@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every test: a normal build, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+echo "== build and test =="
+bash scripts/build.sh build
+ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
+
+echo "== sanitizer build and test =="
+bash scripts/build.sh build-asan -DDESK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900
