@@ -15,13 +15,13 @@ using desktest::Machine;
 
 const char kProbe[] = "C:\\Tests\\configprobe.exe";
 
-struct Run {
+struct ProbeRun {
   std::map<std::string, std::string> values;
   std::string out;
 };
 
 // Runs the probe to its end and reads the "key=value" lines it printed.
-Run probe(const Machine& m, const std::vector<std::string>& args, const std::string& cwd = "",
+ProbeRun probe(const Machine& m, const std::vector<std::string>& args, const std::string& cwd = "",
           const std::string& image = kProbe) {
   std::string out_file = m.dir() + "/probe.out";
   std::vector<std::string> cmd = {"run", "--wait", "--stdout", out_file};
@@ -33,7 +33,7 @@ Run probe(const Machine& m, const std::vector<std::string>& args, const std::str
   cmd.insert(cmd.end(), args.begin(), args.end());
   m.must(cmd);
   std::ifstream f(out_file);
-  Run r;
+  ProbeRun r;
   std::string line;
   while (std::getline(f, line)) {
     r.out += line + "\n";
@@ -62,7 +62,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& text) {
 TEST(Config, NewMachineReadsCustomerAndTheOemIniBesideTheProgram) {
   Machine m;
   // The program starts in its own folder, which ends in "Cam".
-  Run r = probe(m, {});
+  ProbeRun r = probe(m, {});
   EXPECT_EQ(r.values["customer"], "31");
   EXPECT_EQ(r.values["oemini"], "C:\\Program Files\\KarstCam\\OEM.ini");
   EXPECT_EQ(r.values["powerfrequency"], "0");
@@ -91,7 +91,7 @@ TEST(Config, CurrentDirectoryRule) {
   for (auto& c : cases) {
     std::filesystem::create_directories(m.host(c.cwd));
     m.must({"trace", "--clear"});
-    Run r = probe(m, {}, c.cwd);
+    ProbeRun r = probe(m, {}, c.cwd);
     EXPECT_EQ(r.values["oemini"], c.expected) << c.cwd;
     bool by_dir = c.expected.rfind("C:\\KarstCam", 0) != 0;
     EXPECT_TRUE(has_line(m.trace(), by_dir ? "******************************  get file path ***************************************"
@@ -107,7 +107,7 @@ TEST(Config, ProgramDriveRuleReadsTheIniOfThatDrive) {
   m.must({"drive", "E:", e});
   m.must({"install", desktest::build_bin("configprobe"), "E:\\Apps\\configprobe.exe"});
   m.write_file("E:\\KarstCam\\OEM.ini", "[Frequency]\r\nPowerFrequency_init = 7 \r\n");
-  Run r = probe(m, {}, "E:\\Apps", "E:\\Apps\\configprobe.exe");
+  ProbeRun r = probe(m, {}, "E:\\Apps", "E:\\Apps\\configprobe.exe");
   EXPECT_EQ(r.values["oemini"], "E:\\KarstCam\\OEM.ini");
   EXPECT_TRUE(has_line(m.trace(), "31init ..31,szError...E:\\KarstCam\\OEM.ini,szBuf....7"));
 }
@@ -166,7 +166,7 @@ TEST(Config, ReadRegistryValueDeliversOnlyDwordsAndStringsThatFit) {
       {"TooLong", "0", "99", "0"},  {"B", "0", "99", "0"},     {"Missing", "0", "99", "0"},
   };
   for (auto& c : cases) {
-    Run r = probe(m, {"read", "HKCU", "SOFTWARE\\KarstCam", c.value});
+    ProbeRun r = probe(m, {"read", "HKCU", "SOFTWARE\\KarstCam", c.value});
     EXPECT_EQ(r.values["result"], c.result) << c.value;
     EXPECT_EQ(r.values["kind"], c.kind) << c.value;
     EXPECT_EQ(r.values["dword"], c.dword) << c.value;
