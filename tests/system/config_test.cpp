@@ -14,6 +14,7 @@ namespace {
 using desktest::Machine;
 
 const char kProbe[] = "C:\\Tests\\configprobe.exe";
+const char kProgramFolder[] = "C:\\Program Files\\KarstCam";
 
 struct ProbeRun {
   std::map<std::string, std::string> values;
@@ -39,17 +40,7 @@ ProbeRun probe(const Machine& m, const std::vector<std::string>& args, const std
     r.out += line + "\n";
     auto eq = line.find('=');
     if (eq != std::string::npos) r.values[line.substr(0, eq)] = line.substr(eq + 1);
-    auto sp = line.find(' ');
-    while (sp != std::string::npos) {  // "a=1 b=2" lines too
-      auto next = line.find(' ', sp + 1);
-      std::string part = line.substr(sp + 1, next == std::string::npos ? std::string::npos : next - sp - 1);
-      if (auto e = part.find('='); e != std::string::npos && part.substr(0, e) != "text")
-        r.values[part.substr(0, e)] = part.substr(e + 1);
-      sp = next;
-    }
   }
-  if (auto t = r.out.find("text="); t != std::string::npos)
-    r.values["text"] = r.out.substr(t + 5, r.out.find('\n', t) - t - 5);
   return r;
 }
 
@@ -61,8 +52,8 @@ bool has_line(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST(Config, NewMachineReadsCustomerAndTheOemIniBesideTheProgram) {
   Machine m;
-  // The program starts in its own folder, which ends in "Cam".
-  ProbeRun r = probe(m, {});
+  // Started where the tray program starts: its own folder, which ends in "Cam".
+  ProbeRun r = probe(m, {}, kProgramFolder);
   EXPECT_EQ(r.values["customer"], "31");
   EXPECT_EQ(r.values["oemini"], "C:\\Program Files\\KarstCam\\OEM.ini");
   EXPECT_EQ(r.values["powerfrequency"], "0");
@@ -115,7 +106,7 @@ TEST(Config, ProgramDriveRuleReadsTheIniOfThatDrive) {
 TEST(Config, MissingOemIniGivesTheDefault) {
   Machine m;
   std::filesystem::remove(m.host("C:\\Program Files\\KarstCam\\OEM.ini"));
-  probe(m, {});
+  probe(m, {}, kProgramFolder);
   EXPECT_TRUE(has_line(m.trace(), "31init ..31,szError...C:\\Program Files\\KarstCam\\OEM.ini,szBuf....0"));
 }
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         DWORD dwKind = 99, dwValue = 0;
         int n = ReadRegistryValue(RootOf(argv[2]), argv[3], argv[4], &dwKind, szText,
                                   REG_TEXT_CHARS, &dwValue);
-        printf("result=%d kind=%lu dword=%lu text=%s\n", n, dwKind, dwValue, szText);
+        printf("result=%d\nkind=%lu\ndword=%lu\ntext=%s\n", n, dwKind, dwValue, szText);
         return 0;
     }
     if (argc >= 4 && strcmp(argv[1], "write") == 0)
