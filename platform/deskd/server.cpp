@@ -340,7 +340,7 @@ void Server::flush(Connection& c) {
     if (o.sent == o.bytes.size()) c.out.pop_front();
   }
   epoll_event ev{};
-  ev.events = EPOLLIN | (c.out.empty() ? 0 : EPOLLOUT);
+  ev.events = c.out.empty() ? EPOLLIN : (EPOLLIN | EPOLLOUT);
   ev.data.u64 = c.id;
   epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, c.fd, &ev);
 }
