@@ -29,7 +29,7 @@ uint32_t Server::add_handle(Process& p, Object o) {
   while (p.handles.count(p.next_handle) || p.next_handle == 0) p.next_handle += 4;
   uint32_t h = p.next_handle;
   p.next_handle += 4;
-  if (p.next_handle >= 0x7FFFFFF0u) p.next_handle = 4;
+  if (p.next_handle >= 0x3FFFFFF0u) p.next_handle = 4;  // above: handles of files, kept in the process
   p.handles.emplace(h, std::move(o));
   return h;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "files.h"
 #include "nt.h"
 #include "windows.h"
 
@@ -33,6 +34,7 @@ void WINAPI SetLastError(DWORD e) { nt::set_last_error(e); }
 
 BOOL WINAPI CloseHandle(HANDLE h) {
   if (h == GetCurrentProcess()) return TRUE;
+  if (kernel32::is_file_handle(h)) return kernel32::close_file(h);
   if (!h || h == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
