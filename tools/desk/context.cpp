@@ -1,0 +1,235 @@
+#include "context.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+namespace desk {
+
+namespace fs = std::filesystem;
+
+std::string error_text(uint32_t code) {
+  const char* reason = nullptr;
+  switch (code) {
+    case 1: reason = "the session server does not know this request"; break;
+    case kErrFileNotFound: reason = "not found"; break;
+    case kErrPathNotFound: reason = "path not found"; break;
+    case kErrAccessDenied: reason = "access denied"; break;
+    case kErrInvalidHandle: reason = "invalid handle"; break;
+    case kErrNotSupported: reason = "not supported"; break;
+    case kErrInvalidParameter: reason = "invalid parameter"; break;
+    case kErrBadPathname: reason = "bad path name"; break;
+    case kErrBusy: reason = "busy"; break;
+    case kErrBadExeFormat: reason = "not a program"; break;
+    case proto::kErrorDisconnected: reason = "the session server closed the connection"; break;
+    case 234: reason = "more data than fits"; break;
+    case kErrNoMoreItems: reason = "no more items"; break;
+    case kErrDirectory: reason = "not a directory"; break;
+    case kErrKeyDeleted: reason = "the key was deleted"; break;
+    case 1450: reason = "out of resources"; break;
+    case kErrTimeout: reason = "timed out"; break;
+    case proto::Channel::kErrorBadReply: reason = "unreadable reply from the session server"; break;
+    default: break;
+  }
+  std::string s = reason ? reason : "failed";
+  return s + " (error " + std::to_string(code) + ")";
+}
+
+std::string Context::machine_dir() const {
+  std::string dir = machine_option.empty() ? proto::default_machine_dir() : machine_option;
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  if (ec) throw Failure("bad machine directory " + dir + ": " + ec.message());
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+void Context::greet() {
+  proto::hello_req q;
+  q.version = proto::kVersion;
+  q.kind = 1;  // a tool: not part of idle detection, not killable as a program
+  q.tid = static_cast<uint32_t>(gettid());
+  q.image = "desk";
+  q.cmdline = command_line;
+  uint32_t st = chan_.call<proto::Req::hello>(q, hello_);
+  if (st)
+    throw Failure("the session server of " + machine_dir() + " refused the connection: " +
+                  error_text(st));
+  if (hello_.server_version != proto::kVersion) {
+    chan_.close();
+    throw Failure("the session server of " + machine_dir() + " speaks protocol version " +
+                  std::to_string(hello_.server_version) + ", this desk speaks version " +
+                  std::to_string(proto::kVersion) + "; use a desk of the same build");
+  }
+  greeted_ = true;
+}
+
+proto::Channel& Context::channel() {
+  if (!chan_.is_open()) {
+    if (greeted_) throw Failure("the session server closed the connection");
+    std::string err;
+    if (!chan_.open(machine_dir(), true, err)) throw Failure(err);
+    greet();
+  }
+  return chan_;
+}
+
+bool Context::connect_existing() {
+  if (chan_.is_open()) return true;
+  std::string err;
+  if (!chan_.open(machine_dir(), false, err)) return false;
+  greet();
+  return true;
+}
+
+const proto::hello_rep& Context::hello() {
+  channel();
+  return hello_;
+}
+
+rtl::DriveMap Context::drives() {
+  rtl::DriveMap m;
+  const auto& d = hello().drives;
+  for (size_t i = 0; i < d.size() && i < m.roots.size(); ++i) m.roots[i] = d[i];
+  return m;
+}
+
+void Context::fail(uint32_t status, std::string_view what, const Explain& explain) const {
+  if (status == proto::kErrorDisconnected)
+    throw Failure("the session server of " + machine_dir() + " closed the connection");
+  if (status == proto::Channel::kErrorBadReply)
+    throw Failure("the session server of " + machine_dir() +
+                  " sent a reply this desk cannot read; use a desk of the same build");
+  std::string reason = explain ? explain(status) : std::string();
+  if (reason.empty()) reason = error_text(status);
+  std::string msg = what.empty() ? reason : std::string(what) + ": " + reason;
+  throw Failure(msg, status == kErrTimeout ? kExitTimeout : kExitError);
+}
+
+static std::string dump(const json& j, int indent) {
+  // Registry data and trace texts are bytes: never let a stray byte abort output.
+  return j.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+void Context::print(const json& j, const std::string& text) const {
+  if (json_output) {
+    std::cout << dump(j, 2) << '\n';
+  } else if (!text.empty()) {
+    std::cout << text;
+    if (text.back() != '\n') std::cout << '\n';
+  }
+  std::cout.flush();
+}
+
+void Context::print_line(const json& j) const { std::cout << dump(j, -1) << '\n'; }
+
+CLI::App* Context::group(CLI::App& app, const std::string& name, const std::string& description) {
+  for (CLI::App* sub : app.get_subcommands({}))
+    if (sub->get_name() == name) return sub;
+  CLI::App* g = app.add_subcommand(name, description);
+  g->require_subcommand(1, 1);
+  return g;
+}
+
+// ---- parsing ----
+
+uint64_t parse_number(std::string_view text, std::string_view what, uint64_t min, uint64_t max) {
+  std::string_view t = text;
+  int base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    t.remove_prefix(2);
+  }
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, base);
+  auto range = [&] {
+    return std::string(what) + " must be between " + std::to_string(min) + " and " +
+           std::to_string(max);
+  };
+  if (t.empty() || ec == std::errc::invalid_argument || end != t.data() + t.size())
+    throw Failure(std::string(what) + " must be a number (decimal or 0x hex), not \"" +
+                  std::string(text) + "\"");
+  if (ec == std::errc::result_out_of_range || v < min || v > max)
+    throw Failure(range() + ", not " + std::string(text));
+  return v;
+}
+
+uint32_t parse_pid(std::string_view text) {
+  return static_cast<uint32_t>(parse_number(text, "PID", 1, 0x7FFFFFFF));
+}
+
+uint32_t parse_timeout(std::string_view text) {
+  std::string s(text);
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v))
+    throw Failure("--timeout takes seconds, not \"" + s + "\"");
+  if (v <= 0 || v > 4000000)
+    throw Failure("--timeout must be more than 0 and at most 4000000 seconds, not " + s);
+  double ms = std::ceil(v * 1000);
+  return static_cast<uint32_t>(ms);
+}
+
+std::string absolute_host_path(std::string_view path) {
+  if (path.empty()) throw Failure("an empty host path was given");
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(path), ec);
+  if (ec) throw Failure("bad host path " + std::string(path) + ": " + ec.message());
+  return p.lexically_normal().string();
+}
+
+std::string host_path_of(Context& ctx, std::string_view winpath, std::string* full_win) {
+  std::string err;
+  auto full = rtl::full_path(winpath, "C:\\", err);
+  if (!full) throw Failure("bad Windows path \"" + std::string(winpath) + "\": " + err);
+  auto host = rtl::to_host(*full, ctx.drives(), err);
+  if (!host) throw Failure("cannot map " + *full + ": " + err);
+  if (full_win) *full_win = *full;
+  return *host;
+}
+
+void add_timeout_option(CLI::App* verb, std::string& storage) {
+  storage = kDefaultTimeout;
+  verb->add_option("--timeout", storage,
+                   "Give up after S seconds (default 30); desk then exits with 124")
+      ->option_text("S");
+}
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string seconds(uint32_t ms) {
+  std::string s = std::to_string(ms / 1000);
+  if (ms % 1000) {
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%03u", ms % 1000);
+    s += frac;
+    while (s.back() == '0') s.pop_back();
+  }
+  return s;
+}
+
+std::string hex32(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%x", v);
+  return buf;
+}
+
+}  // namespace desk

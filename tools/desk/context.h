@@ -1,0 +1,173 @@
+// What every verb of the desk tool shares: the global options, the lazy
+// connection to the machine's session server, calls that turn a failure into
+// one clear message, text-or-JSON output and argument parsing helpers.
+//
+// A verb group is one .cpp file with a registration function (declared at the
+// end of this header) that adds its subcommands to the CLI11 app; main.cpp
+// calls each of them.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "client.h"
+#include "paths.h"
+#include "protocol.h"
+
+namespace desk {
+
+using json = nlohmann::json;
+
+// Exit codes: a program's own code is passed through by `run --wait`.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitTimeout = 124;  // a wait that ran out, as timeout(1) does
+
+// Thrown by verbs; main prints "desk: <message>" on stderr and exits with `code`.
+struct Failure : std::runtime_error {
+  explicit Failure(const std::string& message, int exit_code = kExitError)
+      : std::runtime_error(message), code(exit_code) {}
+  int code;
+};
+
+// Thrown by a verb that has finished and wants a particular exit code without
+// a message (run --wait passes the program's code on).
+struct Exit {
+  int code;
+};
+
+// Some Win32 error codes the server answers with.
+inline constexpr uint32_t kErrFileNotFound = 2;
+inline constexpr uint32_t kErrPathNotFound = 3;
+inline constexpr uint32_t kErrAccessDenied = 5;
+inline constexpr uint32_t kErrInvalidHandle = 6;
+inline constexpr uint32_t kErrNotSupported = 50;
+inline constexpr uint32_t kErrInvalidParameter = 87;
+inline constexpr uint32_t kErrBadPathname = 161;
+inline constexpr uint32_t kErrBusy = 170;
+inline constexpr uint32_t kErrBadExeFormat = 193;
+inline constexpr uint32_t kErrNoMoreItems = 259;
+inline constexpr uint32_t kErrDirectory = 267;
+inline constexpr uint32_t kErrKeyDeleted = 1018;
+inline constexpr uint32_t kErrTimeout = 1460;
+
+// A readable reason for a Win32 error code, e.g. "not found (error 2)".
+std::string error_text(uint32_t code);
+
+// Gives a tailored message for some codes; an empty result means "use the
+// generic one".
+using Explain = std::function<std::string(uint32_t)>;
+
+class Context {
+ public:
+  // Global options, filled by the command line.
+  std::string machine_option;  // --machine
+  bool json_output = false;    // --json
+  std::string command_line;    // for the server's process list
+
+  // The machine directory, absolute: --machine, else $DESK_MACHINE, else the default.
+  std::string machine_dir() const;
+
+  // Connects (starting the server when needed) and greets it; throws on failure.
+  proto::Channel& channel();
+  // Connects only to a server that already runs; false when none does.
+  bool connect_existing();
+  bool connected() const { return chan_.is_open(); }
+  const proto::hello_rep& hello();
+  rtl::DriveMap drives();
+
+  // A synchronous call that must succeed. On failure throws Failure with
+  // "<what>: <reason>", the reason from `explain` when it has one; a time-out
+  // exits with kExitTimeout.
+  template <proto::Req R>
+  typename proto::Traits<R>::reply call(const typename proto::Traits<R>::request& q,
+                                        std::string_view what, const Explain& explain = {}) {
+    typename proto::Traits<R>::reply p;
+    if (uint32_t st = channel().template call<R>(q, p)) fail(st, what, explain);
+    return p;
+  }
+  // The same, handing the status back instead of throwing (a lost connection
+  // still throws).
+  template <proto::Req R>
+  uint32_t try_call(const typename proto::Traits<R>::request& q,
+                    typename proto::Traits<R>::reply& p) {
+    uint32_t st = channel().template call<R>(q, p);
+    if (st == proto::kErrorDisconnected || st == proto::Channel::kErrorBadReply) fail(st, "", {});
+    return st;
+  }
+  [[noreturn]] void fail(uint32_t status, std::string_view what, const Explain& explain) const;
+
+  // Prints `j` (pretty JSON) with --json, else `text` (a newline is added
+  // when missing; nothing is printed for empty text).
+  void print(const json& j, const std::string& text) const;
+  // One JSON document per line, for streams (trace --follow).
+  void print_line(const json& j) const;
+
+  // A verb group such as "reg" or "wait": created on first use, so that
+  // several files can add verbs to it.
+  CLI::App* group(CLI::App& app, const std::string& name, const std::string& description);
+
+  // Verbs that hand everything after their first positional argument to a
+  // program untouched (`desk run WINPATH ARGS...`). main splits those
+  // arguments off before CLI11 sees them.
+  void pass_rest(CLI::App* verb, std::vector<std::string>* rest) {
+    pass_rest_.push_back({verb, rest});
+  }
+  struct PassRest {
+    CLI::App* verb;
+    std::vector<std::string>* rest;
+  };
+  const std::vector<PassRest>& pass_rest_verbs() const { return pass_rest_; }
+
+ private:
+  void greet();
+
+  proto::Channel chan_;
+  proto::hello_rep hello_;
+  bool greeted_ = false;
+  std::vector<PassRest> pass_rest_;
+};
+
+// ---- argument parsing: every helper throws Failure naming `what` ----
+
+// Decimal or 0x-prefixed hexadecimal, within [min, max].
+uint64_t parse_number(std::string_view text, std::string_view what, uint64_t min = 0,
+                      uint64_t max = UINT64_MAX);
+uint32_t parse_pid(std::string_view text);
+// Seconds (fractions allowed) to milliseconds, for --timeout.
+uint32_t parse_timeout(std::string_view text);
+// A host path made absolute (relative to the current directory).
+std::string absolute_host_path(std::string_view path);
+// A Windows path of the machine to its host path.
+std::string host_path_of(Context& ctx, std::string_view winpath, std::string* full_win = nullptr);
+
+// Adds the standard --timeout S option (default 30 s) to a waiting verb.
+void add_timeout_option(CLI::App* verb, std::string& storage);
+inline constexpr const char* kDefaultTimeout = "30";
+
+// Text helpers.
+std::string lower(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);
+std::string hex32(uint32_t v);     // "0x1f"
+std::string seconds(uint32_t ms);  // "1.5"
+
+// ---- verb groups ----
+void add_machine_verbs(CLI::App& app, Context& ctx);
+void add_process_verbs(CLI::App& app, Context& ctx);
+void add_registry_verbs(CLI::App& app, Context& ctx);
+void add_trace_verbs(CLI::App& app, Context& ctx);
+void add_clock_verbs(CLI::App& app, Context& ctx);
+void add_settings_verbs(CLI::App& app, Context& ctx);
+void add_device_verbs(CLI::App& app, Context& ctx);
+void add_window_verbs(CLI::App& app, Context& ctx);
+
+}  // namespace desk

@@ -1,0 +1,136 @@
+// The machine's debug output (OutputDebugString): trace, wait trace.
+#include <chrono>
+#include <cstdio>
+
+#include "context.h"
+
+namespace desk {
+
+namespace {
+
+constexpr uint32_t kFollowPollMs = 1000;
+
+json entry_json(const proto::TraceEntry& e) {
+  return {{"seq", e.seq}, {"time_ms", e.time_ms}, {"pid", e.pid}, {"text", e.text}};
+}
+
+// "    1500    1234  text": machine time in ms, process id, the text without
+// the line end that debug strings usually carry.
+std::string entry_text(const proto::TraceEntry& e) {
+  std::string text = e.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  char head[48];
+  std::snprintf(head, sizeof head, "%10llu %7u  ", static_cast<unsigned long long>(e.time_ms), e.pid);
+  return head + text + "\n";
+}
+
+// Reads the entries after `after` (one reply holds a limited number).
+std::vector<proto::TraceEntry> read_all(Context& ctx, uint64_t after, uint32_t pid) {
+  std::vector<proto::TraceEntry> all;
+  for (;;) {
+    auto rep = ctx.call<proto::Req::trace_read>({after, pid, 0}, "cannot read the debug output");
+    if (rep.entries.empty()) return all;
+    after = rep.entries.back().seq;
+    for (auto& e : rep.entries) all.push_back(std::move(e));
+  }
+}
+
+}  // namespace
+
+void add_trace_verbs(CLI::App& app, Context& ctx) {
+  struct TraceOpts {
+    bool follow = false, clear = false;
+    std::string pid;
+  };
+  auto to = std::make_shared<TraceOpts>();
+  CLI::App* trace = app.add_subcommand("trace", "Show the machine's debug output (OutputDebugString)");
+  trace->add_flag("--follow", to->follow, "Keep printing new lines until interrupted");
+  trace->add_option("--pid", to->pid, "Only the lines of this process")->option_text("PID");
+  trace->add_flag("--clear", to->clear, "Empty the debug output first (prints nothing by itself)");
+  trace->footer(
+      "Each line: the machine clock's time in ms, the process id, the text (its line end\n"
+      "removed). With --json a list of {seq, time_ms, pid, text}, the text exactly as\n"
+      "written; with --follow --json one such object per line.");
+  trace->callback([&ctx, to] {
+    uint32_t pid = to->pid.empty() ? 0 : parse_pid(to->pid);
+    if (to->clear) {
+      ctx.call<proto::Req::trace_clear>({}, "cannot clear the debug output");
+      if (!to->follow) return ctx.print(json{{"cleared", true}}, "");
+    }
+    auto entries = read_all(ctx, 0, pid);
+    if (!to->follow) {
+      json j = json::array();
+      std::string t;
+      for (const auto& e : entries) {
+        j.push_back(entry_json(e));
+        t += entry_text(e);
+      }
+      ctx.print(j, t);
+      return;
+    }
+    uint64_t after = 0;
+    for (;;) {
+      for (const auto& e : entries) {
+        if (ctx.json_output)
+          ctx.print_line(entry_json(e));
+        else
+          std::fputs(entry_text(e).c_str(), stdout);
+        after = e.seq;
+      }
+      std::fflush(stdout);
+      auto rep = ctx.call<proto::Req::trace_read>({after, pid, kFollowPollMs},
+                                                  "cannot read the debug output");
+      entries = std::move(rep.entries);
+    }
+  });
+
+  struct WaitOpts {
+    std::string text, pid, timeout;
+  };
+  auto wo = std::make_shared<WaitOpts>();
+  CLI::App* wait = ctx.group(app, "wait", "Wait for a condition, with a time bound");
+  CLI::App* wtrace = wait->add_subcommand(
+      "trace", "Wait for a debug-output line containing TEXT; print it");
+  wtrace->add_option("TEXT", wo->text, "The text to find (case-sensitive)")->required();
+  wtrace->add_option("--pid", wo->pid, "Only lines of this process")->option_text("PID");
+  add_timeout_option(wtrace, wo->timeout);
+  wtrace->footer(
+      "Lines already in the debug output count too, so a line written before the wait began\n"
+      "is found and a script never races the program. To wait for a new line only, empty\n"
+      "the output first with 'desk trace --clear'.");
+  wtrace->callback([&ctx, wo] {
+    uint32_t pid = wo->pid.empty() ? 0 : parse_pid(wo->pid);
+    uint32_t timeout = parse_timeout(wo->timeout);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    uint64_t after = 0;
+    for (;;) {
+      // Everything present first, then each new batch as it arrives.
+      auto entries = read_all(ctx, after, pid);
+      for (const auto& e : entries) {
+        if (e.text.find(wo->text) != std::string::npos) {
+          ctx.print(entry_json(e), entry_text(e));
+          return;
+        }
+        after = e.seq;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0)
+        throw Failure("no debug output line containing \"" + wo->text + "\" within " +
+                          seconds(timeout) + " s",
+                      kExitTimeout);
+      auto rep = ctx.call<proto::Req::trace_read>({after, pid, static_cast<uint32_t>(left)},
+                                                  "cannot read the debug output");
+      for (const auto& e : rep.entries) {
+        if (e.text.find(wo->text) != std::string::npos) {
+          ctx.print(entry_json(e), entry_text(e));
+          return;
+        }
+        after = e.seq;
+      }
+    }
+  });
+}
+
+}  // namespace desk
