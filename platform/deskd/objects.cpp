@@ -195,10 +195,16 @@ uint32_t Server::handle(Ctx& ctx, const proto::release_mutex_req& q, proto::rele
 }
 
 void Server::mutex_released(const std::shared_ptr<Mutex>& m) {
-  // Waiters are served in the order they connected, which is stable.
-  for (auto& [id, c] : conns_) {
+  // Waiters are served in the order they connected, which is stable. Answering
+  // a waiter whose peer has died drops its connection (and abandons the mutex
+  // again, recursively), so walk a copy of the ids rather than conns_ itself.
+  std::vector<uint64_t> waiting;
+  for (auto& [id, c] : conns_)
+    if (c->wait) waiting.push_back(id);
+  for (uint64_t id : waiting) {
     if (m->owner) return;
-    if (!c->wait) continue;
+    Connection* c = find_conn(id);
+    if (!c || !c->wait) continue;
     for (auto& w : c->wait->mutexes)
       if (w == m) {
         try_satisfy(*c);

@@ -1,0 +1,18 @@
+// The Win32 side of the registry benchmark, callable from code that does not
+// include the Win32 headers.
+#pragma once
+
+namespace bench {
+
+inline constexpr const char* kKey = "SOFTWARE\\KarstCam\\Bench";
+inline constexpr const char* kValue = "PowerFrequency";
+
+// Creates the value the benchmark reads; false on failure.
+bool prepare_registry();
+// RegOpenKeyExA + RegQueryValueExA + RegCloseKey; false on failure.
+bool read_registry();
+// Requests one registry read sends to the server, counted on a thread of its
+// own with the protocol trace switched on; -1 when it cannot be counted.
+int registry_read_requests();
+
+}  // namespace bench
