@@ -1,0 +1,160 @@
+// The default window procedure: what a window does with a message its own
+// procedure leaves to the system.
+#include <algorithm>
+#include <cstring>
+
+#include "user32.h"
+
+namespace user32 {
+namespace {
+
+using proto::Req;
+
+constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
+constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
+constexpr LRESULT HTCLIENT = 1;
+
+// The client rectangle a window rectangle leaves, by the window's style.
+void calc_client(HWND hwnd, RECT& r) {
+  auto info = window_info(hwnd);
+  if (!info) return;
+  if (info->style & WS_MINIMIZE) {  // an icon has no client area
+    r.right = r.left;
+    r.bottom = r.top;
+    return;
+  }
+  bool menu = false;  // menu bars come with menus
+  RECT f = frame_insets(info->style, info->exstyle, menu);
+  r.left += f.left;
+  r.top += f.top;
+  r.right = std::max(r.left, r.right - f.right);
+  r.bottom = std::max(r.top, r.bottom - f.bottom);
+}
+
+void clamp_to_minmax(HWND hwnd, WINDOWPOS& wp) {
+  if (wp.flags & SWP_NOSIZE) return;
+  auto info = window_info(hwnd);
+  if (!info || !((info->style & WS_THICKFRAME) || !(info->style & (WS_POPUP | WS_CHILD)))) return;
+  if (info->style & WS_MINIMIZE) return;
+  MINMAXINFO mmi;
+  default_minmax(hwnd, info->style, info->exstyle, mmi);
+  send_message(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  if (info->style & WS_MAXIMIZE) return;
+  wp.cx = std::clamp<int>(wp.cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  wp.cy = std::clamp<int>(wp.cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+}
+
+void position_changed(HWND hwnd, const WINDOWPOS& wp) {
+  if ((wp.flags & SWP_NOCLIENTMOVE) && (wp.flags & SWP_NOCLIENTSIZE)) return;
+  auto info = window_info(hwnd);
+  if (!info) return;
+  POINT origin{0, 0};
+  if ((info->style & WS_CHILD) && info->parent)
+    if (auto parent = window_info(hwnd_of(info->parent)))
+      origin = {parent->client_left, parent->client_top};
+  if (!(wp.flags & SWP_NOCLIENTMOVE))
+    send_message(hwnd, WM_MOVE, 0,
+                 MAKELONG(info->client_left - origin.x, info->client_top - origin.y));
+  if (!(wp.flags & SWP_NOCLIENTSIZE)) {
+    WPARAM type = (info->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                  : (info->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                : SIZE_RESTORED;
+    send_message(hwnd, WM_SIZE, type,
+                 MAKELONG(info->client_right - info->client_left,
+                          info->client_bottom - info->client_top));
+    // The window knows its size now; its first showing need not tell it again.
+    if (auto lw = local_window(hwnd); lw && lw->need_size) {
+      lw->need_size = false;
+      update_local_window(hwnd, *lw);
+    }
+  }
+}
+
+LRESULT get_text(HWND hwnd, WPARAM size, LPSTR buf) {
+  if (!buf || size == 0) return 0;
+  auto info = window_info(hwnd);
+  if (!info) {
+    buf[0] = 0;
+    return 0;
+  }
+  size_t n = std::min<size_t>(info->title.size(), size - 1);
+  std::memcpy(buf, info->title.data(), n);
+  buf[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+}  // namespace
+}  // namespace user32
+
+using namespace user32;
+
+extern "C" {
+
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_NCCALCSIZE:
+      if (lp) calc_client(hwnd, *reinterpret_cast<RECT*>(lp));  // rgrc[0] leads the params too
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (lp) clamp_to_minmax(hwnd, *reinterpret_cast<WINDOWPOS*>(lp));
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (lp) position_changed(hwnd, *reinterpret_cast<const WINDOWPOS*>(lp));
+      return 0;
+    case WM_SETTEXT:
+      return nt::call<Req::set_window_text>(
+          {hv(hwnd), lp ? std::string(reinterpret_cast<LPCSTR>(lp)) : std::string()});
+    case WM_GETTEXT:
+      return get_text(hwnd, wp, reinterpret_cast<LPSTR>(lp));
+    case WM_GETTEXTLENGTH: {
+      auto info = window_info(hwnd);
+      return info ? static_cast<LRESULT>(info->title.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wp & 0xFFF0) {
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_CLOSE: send_message(hwnd, WM_CLOSE, 0, 0); return 0;
+      }
+      return 0;
+    case WM_SETICON: {
+      if (wp != ICON_SMALL && wp != ICON_BIG) return 0;
+      proto::set_window_icon_rep p;
+      if (!nt::call<Req::set_window_icon>({hv(hwnd), wp == ICON_BIG ? 1u : 0u,
+                                           static_cast<uint32_t>(lp)},
+                                          p))
+        return 0;
+      return static_cast<LRESULT>(p.previous);
+    }
+    case WM_GETICON: {
+      auto info = window_info(hwnd);
+      if (!info) return 0;
+      if (wp == ICON_BIG) return static_cast<LRESULT>(info->icon_big);
+      if (wp == ICON_SMALL) return static_cast<LRESULT>(info->icon_small);
+      if (wp == ICON_SMALL2)  // the small icon, else one made from the big one
+        return static_cast<LRESULT>(info->icon_small ? info->icon_small : info->icon_big);
+      return 0;
+    }
+    case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_QUERYDRAGICON:
+      return static_cast<LRESULT>(GetClassLongA(hwnd, GCL_HICON));
+  }
+  return 0;
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!proc) return 0;
+  return call_window_proc(proc, hwnd, msg, wp, lp);
+}
+
+}  // extern "C"
