@@ -25,3 +25,26 @@ function(desk_write_install_manifest)
   list(JOIN lines "\n" text)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/machine-install.txt CONTENT "${text}\n")
 endfunction()
+
+# Resources of a program or library.
+#   add_win32_resources(TARGET script.rc)
+# compiles the script with tools/rc at build time and links the resources
+# into TARGET, where the win32 loader finds them (FindResourceA, LoadStringA ...).
+function(add_win32_resources target script)
+  get_filename_component(script_abs "${script}" ABSOLUTE)
+  get_filename_component(script_name "${script}" NAME_WE)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_${script_name}_rc.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND "$<TARGET_FILE:rc>" -o "${out}" --depfile "${out}.d" "${script_abs}"
+    DEPENDS rc "${script_abs}"
+    DEPFILE "${out}.d"
+    COMMENT "Compiling resources ${script}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # The loader finds a program's resources by this symbol through dlsym.
+    target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=desk_resource_directory")
+  endif()
+endfunction()

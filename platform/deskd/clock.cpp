@@ -19,7 +19,7 @@ bool Server::idle(std::string* why) const {
       return false;
     }
     for (const Connection* c : p->threads) {
-      if (c->tracked && !c->wait) {
+      if (c->tracked && !c->waiting()) {
         if (why) *why = "process " + std::to_string(pid) + " (" + p->image + ") is running";
         return false;
       }

@@ -201,6 +201,7 @@ void Server::reap_children() {
 void Server::process_gone(Process& proc) {
   uint32_t pid = proc.pid;
   release_process_objects(proc);
+  if (proc.threads.empty()) windows_process_gone(proc);
   if (proc.threads.empty() && (proc.exited || !proc.spawned)) {
     exit_codes_[pid] = proc.exit_code;
     if (exit_codes_.size() > 4096) exit_codes_.erase(exit_codes_.begin());
@@ -231,6 +232,8 @@ void Server::release_thread(Connection& c) {
     if (c.wait->timer) cancel(c.wait->timer);
     c.wait.reset();
   }
+  // Its windows, timers and queue go with it; senders waiting on it get 0.
+  windows_thread_gone(c);
   if (proc) {
     proc->threads.erase(&c);
     c.process = nullptr;

@@ -26,6 +26,14 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 struct Process;
 struct Connection;
+struct ThreadQueue;  // windows.h
+struct WindowState;  // windows.h
+}  // namespace deskd
+namespace devices {
+class Handle;  // an open device (devices/)
+class Tree;
+}  // namespace devices
+namespace deskd {
 
 // ---- kernel objects -------------------------------------------------------
 
@@ -49,7 +57,8 @@ struct RegHandle {
   std::shared_ptr<reg::Key> key;
 };
 
-using Object = std::variant<RegHandle, std::shared_ptr<Section>, std::shared_ptr<Mutex>>;
+using Object = std::variant<RegHandle, std::shared_ptr<Section>, std::shared_ptr<Mutex>,
+                            std::shared_ptr<devices::Handle>>;
 
 struct View {
   std::shared_ptr<Section> section;
@@ -89,6 +98,9 @@ struct Connection {
   Process* process = nullptr;
   bool tracked = false;  // takes part in idle detection once it waited
   std::unique_ptr<PendingWait> wait;
+  std::shared_ptr<ThreadQueue> queue;  // its message queue, made on first use
+  bool blocked = false;  // waits in the server for a message or a send's result
+  bool waiting() const { return wait || blocked; }
   std::vector<uint8_t> in;
   struct Out {
     std::vector<uint8_t> bytes;
@@ -173,6 +185,40 @@ class Server {
   DESKD_HANDLER(clock_advance)
   DESKD_HANDLER(wait_idle)
   DESKD_HANDLER(threads)
+  // windows and messages (windows.cpp)
+  DESKD_HANDLER(register_class)
+  DESKD_HANDLER(unregister_class)
+  DESKD_HANDLER(class_info)
+  DESKD_HANDLER(create_window)
+  DESKD_HANDLER(destroy_window)
+  DESKD_HANDLER(window_info)
+  DESKD_HANDLER(get_window_long)
+  DESKD_HANDLER(set_window_long)
+  DESKD_HANDLER(set_window_text)
+  DESKD_HANDLER(set_window_pos)
+  DESKD_HANDLER(set_window_icon)
+  DESKD_HANDLER(enum_windows)
+  DESKD_HANDLER(get_related_window)
+  DESKD_HANDLER(window_list)
+  DESKD_HANDLER(register_message)
+  // message queues (messages.cpp)
+  DESKD_HANDLER(post_message)
+  DESKD_HANDLER(post_quit)
+  DESKD_HANDLER(send_message)
+  DESKD_HANDLER(get_message)
+  DESKD_HANDLER(set_timer)
+  DESKD_HANDLER(kill_timer)
+  // devices and the camera (devices_service.cpp)
+  DESKD_HANDLER(device_list)
+  DESKD_HANDLER(device_add)
+  DESKD_HANDLER(device_remove)
+  DESKD_HANDLER(device_plug)
+  DESKD_HANDLER(device_set)
+  DESKD_HANDLER(device_open)
+  DESKD_HANDLER(device_control)
+  DESKD_HANDLER(camera_state)
+  DESKD_HANDLER(camera_regs)
+  DESKD_HANDLER(camera_log)
 #undef DESKD_HANDLER
 
   // ---- used across the server's modules ----
@@ -222,6 +268,20 @@ class Server {
   bool idle(std::string* why = nullptr) const;
   void pump();
   void set_manual(bool manual);
+
+  // windows and message queues
+  WindowState& win();
+  devices::Tree& device_tree();  // loaded on first use
+  ThreadQueue& queue_of(Connection& c);
+  void windows_thread_gone(Connection& c);
+  void windows_process_gone(Process& p);
+  void destroy_window_tree(uint32_t hwnd);
+  Connection* window_thread(uint32_t hwnd, uint32_t& err);
+  void arm_timer(uint64_t conn, uint32_t hwnd, uint32_t id, uint64_t serial, Clock due);
+  void queue_changed(Connection& c);  // answers a blocked get_message when it can be
+  bool try_deliver(Connection& c);
+  void complete_send(uint64_t sender, uint32_t send_id, uint32_t result,
+                     std::vector<uint8_t> data);
 
   void trace_append(uint32_t pid, std::string text);
   void notify_trace_waiters();
@@ -281,6 +341,9 @@ class Server {
   };
   std::vector<ExitWaiter> exit_waiters_;
   std::map<uint32_t, int> exit_codes_;  // of processes that ended, for late waiters
+
+  std::shared_ptr<WindowState> win_;  // the window table, classes and atoms
+  std::shared_ptr<devices::Tree> devices_;  // the USB devices and the camera driver
 };
 
 template <class Rep>

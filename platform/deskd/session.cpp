@@ -142,8 +142,8 @@ uint32_t Server::handle(Ctx&, const proto::threads_req&, proto::threads_rep& p) 
       p.threads.push_back({pid, 0, 0, "starting"});
     for (Connection* c : proc->threads) {
       if (c->kind != 0) continue;
-      std::string what = c->wait ? "waiting" : (c->tracked ? "running" : "not tracked");
-      p.threads.push_back({pid, c->tid, c->wait ? 1u : 0u, what});
+      std::string what = c->waiting() ? "waiting" : (c->tracked ? "running" : "not tracked");
+      p.threads.push_back({pid, c->tid, c->waiting() ? 1u : 0u, what});
     }
   }
   return 0;

@@ -255,4 +255,15 @@ WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
 #define lstrcmpi lstrcmpiA
 #define OutputDebugString OutputDebugStringA
 
+/* ---- resources ---- */
+WINBASEAPI HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+WINBASEAPI HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage);
+WINBASEAPI HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+WINBASEAPI LPVOID WINAPI LockResource(HGLOBAL hResData);
+WINBASEAPI DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+WINBASEAPI BOOL WINAPI FreeResource(HGLOBAL hResData);
+#define FindResource FindResourceA
+#define FindResourceEx FindResourceExA
+/* ---- end of resources ---- */
+
 #endif
