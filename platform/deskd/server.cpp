@@ -163,7 +163,9 @@ int Server::run() {
       }
     }
     run_due();
+    drop_dead();
     pump();
+    drop_dead();
     save_hives();
     if (!opt_.persistent && conns_.empty()) {
       bool children = false;
@@ -224,6 +226,7 @@ void Server::accept_clients() {
 }
 
 void Server::read_client(Connection& c) {
+  if (c.dead) return;
   uint8_t buf[65536];
   for (;;) {
     ssize_t n = recv(c.fd, buf, sizeof buf, 0);
@@ -293,6 +296,10 @@ void Server::handle_frame(Connection& c, const proto::RequestHeader& h,
 }
 
 void Server::queue_reply(Connection& c, uint32_t seq, uint32_t status, proto::Writer& w) {
+  if (c.dead) {
+    for (int fd : w.fds()) ::close(fd);
+    return;
+  }
   Connection::Out o;
   o.bytes.resize(sizeof(proto::ReplyHeader));
   o.bytes.insert(o.bytes.end(), w.bytes().begin(), w.bytes().end());
@@ -303,13 +310,14 @@ void Server::queue_reply(Connection& c, uint32_t seq, uint32_t status, proto::Wr
   for (auto& q : c.out) queued += q.bytes.size();
   if (queued > kMaxQueuedReplyBytes) {
     for (int fd : o.fds) ::close(fd);
-    return drop(c, "client does not read its replies");
+    return fail_later(c, "client does not read its replies");
   }
   c.out.push_back(std::move(o));
   flush(c);
 }
 
 void Server::flush(Connection& c) {
+  if (c.dead) return;
   while (!c.out.empty()) {
     auto& o = c.out.front();
     iovec iov{o.bytes.data() + o.sent, o.bytes.size() - o.sent};
@@ -330,7 +338,7 @@ void Server::flush(Connection& c) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      return drop(c, nullptr);
+      return fail_later(c, nullptr);
     }
     if (o.sent == 0) {
       for (int fd : o.fds) ::close(fd);
@@ -357,6 +365,29 @@ void Server::drop(Connection& c, const char* why) {
   uint64_t id = c.id;
   conns_.erase(id);  // c is gone from here on
   if (conns_.empty()) last_client_gone_ = real_ms();
+}
+
+// Replies are queued from deep inside handlers (a mutex handed over, a wait
+// answered); dropping a connection there would re-enter the code that is
+// walking the server's tables. So a failure only marks the connection, and
+// the loop closes it once nothing is on the stack.
+void Server::fail_later(Connection& c, const char* why) {
+  if (why) log("dropping client pid %u: %s", c.pid, why);
+  c.dead = true;
+}
+
+void Server::drop_dead() {
+  for (;;) {
+    Connection* victim = nullptr;
+    for (auto& [id, c] : conns_)
+      if (c->dead) {
+        victim = c.get();
+        break;
+      }
+    if (!victim) return;
+    victim->dead = false;  // drop() itself must be allowed to run its course
+    drop(*victim, nullptr);
+  }
 }
 
 // ---- timers -----------------------------------------------------------------

@@ -110,6 +110,7 @@ struct Connection {
   std::deque<Out> out;
   bool closing = false;
   bool hangup = false;  // close once the current reply is out
+  bool dead = false;    // failed while answering; closed by the loop at a safe point
   std::string peer;
 };
 
@@ -243,6 +244,9 @@ class Server {
   void queue_reply(Connection& c, uint32_t seq, uint32_t status, proto::Writer& w);
   void flush(Connection& c);
   void drop(Connection& c, const char* why);
+  // Marks a connection for closing; used where a handler may be on the stack.
+  void fail_later(Connection& c, const char* why);
+  void drop_dead();
   void reap_children();
   void run_due();
   int next_timeout_ms() const;
