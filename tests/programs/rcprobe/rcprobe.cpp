@@ -105,7 +105,8 @@ void icons() {
     for (WORD i = 0; i < count; ++i) {
       const BYTE* e = g + 6 + 14 * i;  // GRPICONDIRENTRY
       WORD bits = *reinterpret_cast<const WORD*>(e + 6);
-      DWORD bytes = *reinterpret_cast<const DWORD*>(e + 8);
+      // 14-byte entries: the DWORD is not aligned, so it is read bytewise.
+      DWORD bytes = e[8] | (e[9] << 8) | (e[10] << 16) | (static_cast<DWORD>(e[11]) << 24);
       WORD image_id = *reinterpret_cast<const WORD*>(e + 12);
       HRSRC ir = FindResourceA(NULL, MAKEINTRESOURCEA(image_id), RT_ICON);
       DWORD isize = 0;
