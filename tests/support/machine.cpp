@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +83,14 @@ Machine::Machine(bool manual_clock) {
 
 Machine::~Machine() {
   desk({"stop"});
+  // What the server and the programs said (sanitizer reports included) is
+  // the first thing wanted when a test fails.
+  if (::testing::Test::HasFailure()) {
+    std::ifstream log(dir_ + "/deskd.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    if (!text.str().empty()) std::fprintf(stderr, "---- %s/deskd.log ----\n%s\n", dir_.c_str(), text.str().c_str());
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
