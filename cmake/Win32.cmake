@@ -42,6 +42,7 @@ function(add_win32_resources target script)
     COMMENT "Compiling resources ${script}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  target_link_libraries(${target} PRIVATE win32_api)  # the directory layout lives in deskrsrc.h
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     # The loader finds a program's resources by this symbol through dlsym.

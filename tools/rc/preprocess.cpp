@@ -361,9 +361,9 @@ Preprocessor::Preprocessor(const std::filesystem::path& script, const Options& o
 
 Preprocessor::~Preprocessor() = default;
 
-void Preprocessor::include(const std::string& spec, const Where& at) {
+void Preprocessor::include(const std::string& include_name, const Where& at) {
   namespace fs = std::filesystem;
-  std::string name = spec;
+  std::string name = include_name;
   std::replace(name.begin(), name.end(), '\\', '/');
   fs::path found;
   std::vector<fs::path> candidates;
@@ -382,8 +382,8 @@ void Preprocessor::include(const std::string& spec, const Where& at) {
   }
   if (found.empty()) {
     if (!at.file.empty() && is_system_header(fs::path(name).filename().string())) return;
-    if (at.file.empty()) throw Error("cannot open " + spec);
-    throw Error(at, "cannot find include file \"" + spec + "\"");
+    if (at.file.empty()) throw Error("cannot open " + include_name);
+    throw Error(at, "cannot find include file \"" + include_name + "\"");
   }
   if (sources_.size() > 32) throw Error(at, "#include nested too deeply (a file includes itself?)");
   std::ifstream f(found, std::ios::binary);

@@ -54,7 +54,7 @@ class Preprocessor {
 
   Token raw_next();  // before macro expansion
   void directive(Lexer& lx, const Token& hash);
-  void include(const std::string& spec, const Where& at);
+  void include(const std::string& include_name, const Where& at);
   bool active() const { return conds_.empty() || conds_.back().active; }
   int64_t eval_condition(std::vector<Token> toks, const Where& at);
   void expand(const Token& t, std::vector<Token>& out, std::set<std::string>& busy, int depth);

@@ -6,24 +6,7 @@
 
 #include "windows.h"
 
-// The layout rc emits (see tools/rc/emit.cpp): one directory per module,
-// exported under the name rsrc::kDirectorySymbol.
-struct desk_resource_entry {
-  const char16_t* type_name;  // null: `type` is the ordinal
-  const char16_t* name_name;  // null: `name` is the ordinal
-  const unsigned char* data;
-  std::uint32_t size;
-  std::uint16_t type;
-  std::uint16_t name;
-  std::uint16_t language;
-  std::uint16_t reserved;
-};
-struct desk_resource_directory_v1 {
-  std::uint32_t magic;  // kMagic
-  std::uint32_t version;
-  std::uint32_t count;
-  const desk_resource_entry* entries;
-};
+#include "deskrsrc.h"
 
 namespace rsrc {
 
