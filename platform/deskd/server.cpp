@@ -251,6 +251,10 @@ void Server::read_client(Connection& c) {
       handle_frame(c, h, std::span<const uint8_t>(c.in.data() + off + sizeof h, h.length - sizeof h));
       if (!find_conn(id) || c.closing) return;
       if (c.hangup) return drop(c, "protocol version mismatch");
+      if (c.dead) return;  // the loop closes it
+      // Connections that failed while this request was answered go now, so
+      // that the next request already sees what they held released.
+      drop_dead();
       off += h.length;
     }
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(off));
