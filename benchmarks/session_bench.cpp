@@ -1,10 +1,12 @@
-// What a registry read costs a program, next to the floor it stands on: a
-// bare request/reply over a Unix-domain socket between two processes.
+// What the session costs a program, next to the floor it stands on: a bare
+// request/reply over a Unix-domain socket between two processes.
 //
-//   build/bin/registry_bench [benchmark options]
+//   build/bin/session_bench [benchmark options]
 //
-// Runs on a temporary machine of its own. Goal: a registry read (open, query,
-// close) costs at most 3 round trips and at most 4 times the bare round trip.
+// Runs on a temporary machine of its own. Goals: a registry read (open, query,
+// close) costs at most 3 round trips and at most 4 times the bare round trip;
+// a cross-process PostMessageA answered by a posted reply, and a cross-process
+// SendMessageA, each within 3 times the bare round trip.
 // On a busy machine, --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true gives steadier figures; the
 // ratio is taken between the medians.
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client.h"
+#include "message_client.h"
 #include "registry_client.h"
 #include "wire.h"
 
@@ -118,6 +121,41 @@ void BM_RegistryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryRead);
 
+void BM_PostRoundTrip(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bench::post_round_trip()) {
+      state.SkipWithError("the posted ping was not answered");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_PostRoundTrip);
+
+void BM_SendRoundTrip(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bench::send_round_trip()) {
+      state.SkipWithError("the sent ping was not answered");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SendRoundTrip);
+
+// Starts the echo window's program in the machine.
+bool start_echo_window(const std::string& machine) {
+  proto::Channel ch;
+  std::string error;
+  if (!ch.open(machine, true, error)) return false;
+  proto::hello_req q;
+  q.version = proto::kVersion;
+  q.kind = 1;
+  q.image = "session_bench";
+  if (ch.call<proto::Req::hello>(q) != 0) return false;
+  proto::run_req r;
+  r.image = "C:\\Tests\\benchecho.exe";
+  return ch.call<proto::Req::run>(r) == 0 && bench::connect_echo();
+}
+
 // Prints as usual and keeps each benchmark's time per iteration.
 class Keeper : public benchmark::ConsoleReporter {
  public:
@@ -141,7 +179,7 @@ class Keeper : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/registry-bench-XXXXXX";
+  char tmpl[] = "/tmp/session-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
   const std::string machine = dir + "/machine";
@@ -151,10 +189,12 @@ int main(int argc, char** argv) {
   int requests = -1;
   Keeper keeper;
   if (!start_echo(dir)) {
-    std::fprintf(stderr, "registry_bench: cannot start the echo server\n");
+    std::fprintf(stderr, "session_bench: cannot start the echo server\n");
   } else if (!bench::prepare_registry()) {
-    std::fprintf(stderr, "registry_bench: cannot set up the machine's registry in %s\n",
+    std::fprintf(stderr, "session_bench: cannot set up the machine's registry in %s\n",
                  machine.c_str());
+  } else if (!start_echo_window(machine)) {
+    std::fprintf(stderr, "session_bench: the echo window did not appear\n");
   } else {
     requests = bench::registry_read_requests();
     benchmark::RunSpecifiedBenchmarks(&keeper);
@@ -170,6 +210,13 @@ int main(int argc, char** argv) {
     std::printf("ratio                    %8.2f     (goal: at most 4)\n", reg / bare);
     std::printf("round trips per read     %8d     (goal: at most 3)\n", requests);
   }
+  double post = keeper.median("BM_PostRoundTrip");
+  double send = keeper.median("BM_SendRoundTrip");
+  if (bare > 0 && post > 0 && send > 0) {
+    std::printf("posted ping and pong     %8.2f us  ratio %5.2f (goal: at most 3)\n", post * 1e6, post / bare);
+    std::printf("cross-process send       %8.2f us  ratio %5.2f (goal: at most 3)\n", send * 1e6, send / bare);
+  }
+  bench::close_echo();
 
   // The machine's server and the echo server end with the run.
   proto::Channel ch;
@@ -178,7 +225,7 @@ int main(int argc, char** argv) {
     proto::hello_req q;
     q.version = proto::kVersion;
     q.kind = 1;
-    q.image = "registry_bench";
+    q.image = "session_bench";
     ch.call<proto::Req::hello>(q);
     ch.call<proto::Req::shutdown>({0});
     char c;
