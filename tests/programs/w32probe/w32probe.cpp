@@ -55,6 +55,19 @@ bool split_key(const char* path, HKEY& root, const char*& rest) {
   return false;
 }
 
+// Opens KEY for a verb. 0: open. Otherwise the verb's exit code plus one:
+// 2 for a bad root (exit 1), 1 when the open failed and "open=STATUS" was
+// printed (exit 0).
+int open_for_verb(const char* path, REGSAM access, HKEY& key) {
+  HKEY root;
+  const char* sub;
+  if (!split_key(path, root, sub)) return 2;
+  LONG st = RegOpenKeyExA(root, sub, 0, access, &key);
+  if (st == ERROR_SUCCESS) return 0;
+  printf("open=%ld\n", st);
+  return 1;
+}
+
 // ---- registry ---------------------------------------------------------------
 
 // reg-open KEY ACCESS: RegOpenKeyExA with the access mask (hex) given.
@@ -81,14 +94,9 @@ int reg_hold(char** a) {
 // reg-get KEY VALUE SIZE: RegQueryValueExA with a SIZE-byte buffer; SIZE
 // "null" passes no buffer but a size, "nosize" neither.
 int reg_get(char** a) {
-  HKEY root, key;
-  const char* sub;
-  if (!split_key(a[0], root, sub)) return 1;
-  LONG st = RegOpenKeyExA(root, sub, 0, KEY_READ, &key);
-  if (st != ERROR_SUCCESS) {
-    printf("open=%ld\n", st);
-    return 0;
-  }
+  HKEY key;
+  LONG st;
+  if (int rc = open_for_verb(a[0], KEY_READ, key)) return rc - 1;
   bool no_buffer = strcmp(a[2], "null") == 0, no_size = strcmp(a[2], "nosize") == 0;
   DWORD size = no_buffer || no_size ? 0 : strtoul(a[2], nullptr, 10);
   BYTE* buf = no_buffer || no_size ? nullptr : static_cast<BYTE*>(malloc(size + 1));
@@ -151,14 +159,9 @@ int reg_set(char** a) {
 
 // reg-enum KEY: every subkey and value with RegEnumKeyExA / RegEnumValueA.
 int reg_enum(char** a) {
-  HKEY root, key;
-  const char* sub;
-  if (!split_key(a[0], root, sub)) return 1;
-  LONG st = RegOpenKeyExA(root, sub, 0, KEY_READ, &key);
-  if (st != ERROR_SUCCESS) {
-    printf("open=%ld\n", st);
-    return 0;
-  }
+  HKEY key;
+  LONG st;
+  if (int rc = open_for_verb(a[0], KEY_READ, key)) return rc - 1;
   char name[256];
   DWORD i = 0;
   for (;; ++i) {
@@ -185,14 +188,9 @@ int reg_enum(char** a) {
 
 // reg-enum-key KEY INDEX CCH: one RegEnumKeyExA with a CCH-character buffer.
 int reg_enum_key(char** a) {
-  HKEY root, key;
-  const char* sub;
-  if (!split_key(a[0], root, sub)) return 1;
-  LONG st = RegOpenKeyExA(root, sub, 0, KEY_READ, &key);
-  if (st != ERROR_SUCCESS) {
-    printf("open=%ld\n", st);
-    return 0;
-  }
+  HKEY key;
+  LONG st;
+  if (int rc = open_for_verb(a[0], KEY_READ, key)) return rc - 1;
   DWORD cch = strtoul(a[2], nullptr, 10);
   char* name = static_cast<char*>(calloc(cch + 1, 1));
   st = RegEnumKeyExA(key, strtoul(a[1], nullptr, 10), name, &cch, nullptr, nullptr, nullptr,
@@ -215,14 +213,8 @@ int reg_delete_key(char** a) {
 }
 
 int reg_delete_value(char** a) {
-  HKEY root, key;
-  const char* sub;
-  if (!split_key(a[0], root, sub)) return 1;
-  LONG st = RegOpenKeyExA(root, sub, 0, KEY_SET_VALUE, &key);
-  if (st != ERROR_SUCCESS) {
-    printf("open=%ld\n", st);
-    return 0;
-  }
+  HKEY key;
+  if (int rc = open_for_verb(a[0], KEY_SET_VALUE, key)) return rc - 1;
   printf("status=%ld\n", RegDeleteValueA(key, a[1]));
   RegCloseKey(key);
   return 0;
