@@ -27,16 +27,21 @@ function(desk_write_install_manifest)
 endfunction()
 
 # Resources of a program or library.
-#   add_win32_resources(TARGET script.rc)
+#   add_win32_resources(TARGET script.rc [INCLUDES dir...])
 # compiles the script with tools/rc at build time and links the resources
 # into TARGET, where the win32 loader finds them (FindResourceA, LoadStringA ...).
 function(add_win32_resources target script)
+  cmake_parse_arguments(R "" "" "INCLUDES" ${ARGN})
+  set(include_args "")
+  foreach(dir IN LISTS R_INCLUDES)
+    list(APPEND include_args -I "${dir}")
+  endforeach()
   get_filename_component(script_abs "${script}" ABSOLUTE)
   get_filename_component(script_name "${script}" NAME_WE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_${script_name}_rc.cpp")
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND "$<TARGET_FILE:rc>" -o "${out}" --depfile "${out}.d" "${script_abs}"
+    COMMAND "$<TARGET_FILE:rc>" ${include_args} -o "${out}" --depfile "${out}.d" "${script_abs}"
     DEPENDS rc "${script_abs}"
     DEPFILE "${out}.d"
     COMMENT "Compiling resources ${script}"
