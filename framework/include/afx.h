@@ -9,6 +9,12 @@
 
 #ifdef __cplusplus
 
+// Text literals of the single-byte character set, as the framework's users write them.
+#ifndef _T
+#define _T(x) x
+#define _TEXT(x) x
+#endif
+
 #define AFX_API __attribute__((visibility("default")))
 #define AFXAPI
 #define AFX_CDECL
@@ -136,6 +142,9 @@ class AFX_API CString {
   void AFX_CDECL Format(LPCSTR lpszFormat, ...);
   void FormatV(LPCSTR lpszFormat, va_list argList);
 
+  // Loads a string resource of the application's resource module.
+  BOOL LoadString(UINT nID);
+
   LPSTR GetBuffer(int nMinBufLength);
   void ReleaseBuffer(int nNewLength = -1);
   LPSTR GetBufferSetLength(int nNewLength);
@@ -166,6 +175,9 @@ class AFX_API CException : public CObject {
   virtual ~CException();
   void Delete();
   virtual BOOL GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL);
+  // Shows the error in the framework's message box, captioned with the
+  // application's title; nMessageID is the text when there is no message.
+  virtual int ReportError(UINT nType = MB_OK, UINT nMessageID = 0);
 
  protected:
   BOOL m_bAutoDelete;

@@ -22,7 +22,7 @@ constexpr uint32_t kThreadMessagesOnly = 0xFFFFFFFFu;
 constexpr uint32_t kUserTimerMinimum = 10, kUserTimerMaximum = 0x7FFFFFFF;
 constexpr size_t kMaxQueued = 10000;  // posted messages per thread, as on Windows
 
-enum Kind : uint32_t { kNothing = 0, kPosted = 1, kSent = 2, kResult = 3, kQuit = 4 };
+enum Kind : uint32_t { kNothing = 0, kPosted = 1, kSent = 2, kResult = 3, kQuit = 4, kInput = 5 };
 enum Mode : uint32_t { kPeek = 0, kWait = 1, kWaitResult = 2 };
 
 struct Delivery {
@@ -104,6 +104,14 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     d.kind = kPosted;
     d.msg = {it->hwnd, it->message, it->wparam, it->lparam, it->time, it->x, it->y};
     if (r.remove) q.posted.erase(it);
+    return d;
+  }
+  for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+    if (!matches(ws, r, it->hwnd, it->message)) continue;
+    Delivery d;
+    d.kind = kInput;
+    d.msg = {it->hwnd, it->message, it->wparam, it->lparam, it->time, it->x, it->y};
+    if (r.remove) q.input.erase(it);
     return d;
   }
   if (q.quit) {

@@ -182,6 +182,8 @@ class Server {
   DESKD_HANDLER(debug_output)
   DESKD_HANDLER(trace_read)
   DESKD_HANDLER(trace_clear)
+  DESKD_HANDLER(sound_played)
+  DESKD_HANDLER(sounds_read)
   DESKD_HANDLER(clock_set_mode)
   DESKD_HANDLER(clock_advance)
   DESKD_HANDLER(wait_idle)
@@ -220,6 +222,31 @@ class Server {
   DESKD_HANDLER(camera_state)
   DESKD_HANDLER(camera_regs)
   DESKD_HANDLER(camera_log)
+  // window surfaces and icons (surfaces.cpp), the shell's notification area (shell.cpp)
+  DESKD_HANDLER(surface_open)
+  DESKD_HANDLER(surface_capture)
+  DESKD_HANDLER(icon_register)
+  DESKD_HANDLER(icon_describe)
+  DESKD_HANDLER(tray_notify)
+  DESKD_HANDLER(tray_list)
+  DESKD_HANDLER(tray_click)
+  DESKD_HANDLER(shell_restart)
+  DESKD_HANDLER(menu_publish)
+  DESKD_HANDLER(menu_list)
+  DESKD_HANDLER(msgbox_open)
+  DESKD_HANDLER(msgbox_close)
+  DESKD_HANDLER(msgbox_list)
+  DESKD_HANDLER(msgbox_auto)
+  DESKD_HANDLER(set_foreground)
+  DESKD_HANDLER(get_foreground)
+  DESKD_HANDLER(set_thread_focus)
+  DESKD_HANDLER(key_input)
+  DESKD_HANDLER(key_state)
+  DESKD_HANDLER(hook_set)
+  DESKD_HANDLER(hook_remove)
+  DESKD_HANDLER(hook_list)
+  DESKD_HANDLER(cursor_get)
+  DESKD_HANDLER(cursor_set)
 #undef DESKD_HANDLER
 
   // ---- used across the server's modules ----
@@ -338,6 +365,7 @@ class Server {
     uint64_t timer;
   };
   std::vector<TraceWaiter> trace_waiters_;
+  std::vector<proto::SoundEntry> sounds_;  // every sound played, in order
   struct ExitWaiter {
     Later who;
     uint32_t pid;
@@ -348,6 +376,13 @@ class Server {
 
   std::shared_ptr<WindowState> win_;  // the window table, classes and atoms
   std::shared_ptr<devices::Tree> devices_;  // the USB devices and the camera driver
+  std::shared_ptr<struct GraphicsState> gfx_;  // window surfaces and icons (surfaces.cpp)
+  std::shared_ptr<struct ShellState> shell_;   // the notification area (shell.cpp)
+  GraphicsState& gfx();
+  ShellState& shell();
+  void tray_purge();  // drops the icons of windows that are gone
+  std::shared_ptr<struct DialogsState> dialogs_;  // open menus, message boxes (menus.cpp)
+  DialogsState& dialogs();
 };
 
 template <class Rep>

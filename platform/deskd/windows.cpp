@@ -346,6 +346,9 @@ void Server::destroy_window_tree(uint32_t hwnd) {
       }
     }
     std::erase_if(tq.posted, [&](const PostedMessage& m) { return m.hwnd == hwnd; });
+    std::erase_if(tq.input, [&](const PostedMessage& m) { return m.hwnd == hwnd; });
+    if (tq.active == hwnd) tq.active = 0;
+    if (tq.focus == hwnd) tq.focus = 0;
     std::vector<SentMessage> orphans;
     for (auto it = tq.incoming.begin(); it != tq.incoming.end();) {
       if (it->hwnd == hwnd) {
@@ -358,6 +361,7 @@ void Server::destroy_window_tree(uint32_t hwnd) {
     for (auto& m : orphans)
       if (m.sender) complete_send(m.sender, m.id, 0, {});
   }
+  if (ws.foreground == hwnd) ws.foreground = 0;
   uint16_t index = hwnd & 0xFFFF;
   ws.slots[index].window.reset();
   ws.free_slots.push_back(index);
@@ -583,6 +587,8 @@ uint32_t Server::handle(Ctx&, const proto::register_message_req& q,
 void Server::windows_process_gone(Process& proc) {
   if (!win_) return;
   std::erase_if(win_->classes, [&](const auto& kv) { return kv.second.pid == proc.pid; });
+  // Its global hooks end with it, as on Windows.
+  std::erase_if(win_->hooks, [&](const WindowState::Hook& h) { return h.pid == proc.pid; });
 }
 
 }  // namespace deskd

@@ -74,6 +74,8 @@ struct ThreadQueue {
   std::deque<SentMessage> incoming;          // sent to it, not handed out yet
   std::map<uint32_t, SentMessage> handling;  // handed out, reply not yet back
   std::deque<PostedMessage> posted;
+  std::deque<PostedMessage> input;           // keyboard input, after posted messages
+  uint32_t active = 0, focus = 0;            // as the thread's user32 reports them
   bool quit = false;
   int32_t quit_code = 0;
   std::vector<WindowTimer> timers;
@@ -107,6 +109,17 @@ struct WindowState {
   uint32_t next_send_id = 1;
   uint64_t next_due_order = 0;
   uint64_t next_timer_serial = 0;
+
+  // Activation, input and hooks: one desktop, one keyboard, one cursor.
+  uint32_t foreground = 0;
+  uint8_t keys[256] = {};  // bit 0x80 down, 0x01 toggled
+  int32_t cursor_x = 512, cursor_y = 384;
+  struct Hook {
+    uint32_t hook = 0, pid = 0, tid = 0, id = 0, offset = 0;
+    std::string module, proc_name;
+  };
+  std::vector<Hook> hooks;  // in installation order
+  uint32_t next_hook = 1;
 
   Window* find(uint32_t hwnd);
 };

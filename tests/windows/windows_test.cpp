@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,15 @@ const Seq kCreateOverlapped = {"main s WM_GETMINMAXINFO", "main s WM_NCCREATE",
                                "main s WM_NCCALCSIZE 0", "main s WM_CREATE"};
 // What showing a hidden overlapped window at (10,20) 300x200 sends; its size
 // and place come with the first showing.
-const Seq kFirstShow = {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING show",
+// Showing activates it: with the first window of its thread, its application.
+const Seq kFirstShow = {"main s WM_SHOWWINDOW 1",          "main s WM_WINDOWPOSCHANGING show",
+                        "main s WM_ACTIVATEAPP 1",         "main s WM_NCACTIVATE 1",
+                        "main s WM_ACTIVATE 1 -",          "main s WM_SETFOCUS -",
                         "main s WM_WINDOWPOSCHANGED show", "main s WM_SIZE 0 292x173",
                         "main s WM_MOVE 14,43"};
+// The only active window of its thread loses activation, then the focus.
+const Seq kDeactivate = {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
+                         "main s WM_KILLFOCUS -"};
 
 Seq concat(std::initializer_list<Seq> parts) {
   Seq r;
@@ -69,8 +76,8 @@ TEST(WindowMessages, CreateAndShow) {
                {"main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -"}})},
       {"hiding a visible window", {"window", "main", "visible", "show", "main", "0"},
        concat({kCreateOverlapped, kFirstShow,
-               {"main s WM_SHOWWINDOW 0", "main s WM_WINDOWPOSCHANGING hide",
-                "main s WM_WINDOWPOSCHANGED hide"}})},
+               {"main s WM_SHOWWINDOW 0", "main s WM_WINDOWPOSCHANGING hide"}, kDeactivate,
+               {"main s WM_WINDOWPOSCHANGED hide"}})},
       {"hiding a hidden window does nothing", {"window", "main", "show", "main", "0"},
        kCreateOverlapped},
       {"a pop-up learns its size at creation", {"window", "main", "popup"},
@@ -124,10 +131,14 @@ TEST(WindowMessages, MinimizeAndRestore) {
                     {// minimized: moved off the screen, the client area gone
                      "main s WM_WINDOWPOSCHANGING -", "main s WM_NCCALCSIZE 1",
                      "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE -32000,-32000",
-                     "main s WM_SIZE 1 0x0", "main s WM_GETTEXT",
-                     // restored: asked first, then back where it was
+                     "main s WM_SIZE 1 0x0",
+                     // and no longer active
+                     "main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 min -", "main s WM_ACTIVATEAPP 0",
+                     "main s WM_KILLFOCUS -", "main s WM_GETTEXT",
+                     // restored: asked first, then back where it was, active again
                      "main s WM_QUERYOPEN", "main s WM_WINDOWPOSCHANGING -",
-                     "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1",
+                     "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_ACTIVATEAPP 1",
+                     "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -", "main s WM_SETFOCUS -",
                      "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 14,43",
                      "main s WM_SIZE 0 292x173", "main s WM_GETTEXT"}}));
   auto info = lines(m, "info");
@@ -148,7 +159,10 @@ TEST(WindowMessages, DestroyGoesToTheWindowThenItsChildren) {
   auto from = std::find(all.begin(), all.end(), "destroying");
   ASSERT_NE(from, all.end());
   EXPECT_EQ(Seq(from + 1, all.end()),
-            (Seq{"main s WM_WINDOWPOSCHANGING hide", "main s WM_WINDOWPOSCHANGED hide",
+            (Seq{"main s WM_WINDOWPOSCHANGING hide", "main s WM_NCACTIVATE 0",
+                 "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
+                 "keep s WM_ACTIVATEAPP 0",  // every top-level window of the thread hears it
+                 "main s WM_KILLFOCUS -", "main s WM_WINDOWPOSCHANGED hide",
                  "main s WM_DESTROY", "kid s WM_DESTROY", "grandkid s WM_DESTROY",
                  "grandkid s WM_NCDESTROY", "kid s WM_NCDESTROY", "main s WM_NCDESTROY"}));
 }
@@ -269,12 +283,15 @@ TEST(CrossProcess, ShowWindowRunsOnTheOwningThread) {
   // Another process minimizes and restores A: A's own thread gets the messages.
   start(m, {"show", "A", "6", "info", "A", "show", "A", "9", "info", "A"});
   Seq a = lines(m, "A");
-  ASSERT_GE(a.size(), 12u);
-  EXPECT_EQ(Seq(a.end() - 12, a.end()),
+  ASSERT_GE(a.size(), 20u);
+  EXPECT_EQ(Seq(a.end() - 20, a.end()),
             (Seq{"A s WM_WINDOWPOSCHANGING -", "A s WM_NCCALCSIZE 1", "A s WM_WINDOWPOSCHANGED -",
-                 "A s WM_MOVE -32000,-32000", "A s WM_SIZE 1 0x0", "A s WM_QUERYOPEN",
-                 "A s WM_WINDOWPOSCHANGING -", "A s WM_GETMINMAXINFO", "A s WM_NCCALCSIZE 1",
-                 "A s WM_WINDOWPOSCHANGED -", "A s WM_MOVE 14,43", "A s WM_SIZE 0 292x173"}));
+                 "A s WM_MOVE -32000,-32000", "A s WM_SIZE 1 0x0", "A s WM_NCACTIVATE 0",
+                 "A s WM_ACTIVATE 0 min -", "A s WM_ACTIVATEAPP 0", "A s WM_KILLFOCUS -",
+                 "A s WM_QUERYOPEN", "A s WM_WINDOWPOSCHANGING -", "A s WM_GETMINMAXINFO",
+                 "A s WM_NCCALCSIZE 1", "A s WM_ACTIVATEAPP 1", "A s WM_NCACTIVATE 1",
+                 "A s WM_ACTIVATE 1 -", "A s WM_SETFOCUS -", "A s WM_WINDOWPOSCHANGED -",
+                 "A s WM_MOVE 14,43", "A s WM_SIZE 0 292x173"}));
   auto info = lines(m, "info");
   ASSERT_EQ(info.size(), 2u);
   EXPECT_NE(info[0].find("iconic=1"), std::string::npos) << info[0];
@@ -323,20 +340,24 @@ TEST(DeskWindowVerbs, ListSendPostAndWait) {
             concat({kCreateOverlapped, kFirstShow,
                     {"main s WM_PARENTNOTIFY WM_CREATE", "main s WM_USER+1 4 5",
                      "main s WM_SETTEXT renamed", "main s WM_GETTEXT", "main s WM_COPYDATA 9 abc",
-                     "main p WM_CLOSE", "main s WM_WINDOWPOSCHANGING hide",
-                     "main s WM_WINDOWPOSCHANGED hide", "main s WM_DESTROY",
-                     "main s WM_NCDESTROY"}}));
+                     "main p WM_CLOSE", "main s WM_WINDOWPOSCHANGING hide"},
+                    kDeactivate,
+                    {"main s WM_WINDOWPOSCHANGED hide", "main s WM_DESTROY", "main s WM_NCDESTROY"}}));
   EXPECT_TRUE(windows(m, pid).empty());
 }
 
 TEST(Processes, AKilledProcessLeavesNoWindowOrTimerBehind) {
   desktest::Machine m;
+  m.must({"install", MODLIB_A, "C:\\Tests\\modtest.dll"});
   unsigned keep = start(m, {"window", "keeper"});
   unsigned victim = start(m, {"window", "victim", "visible", "window", "kid", "child:victim:1",
-                              "timer", "victim", "1", "500", "threadtimer", "700"});
+                              "timer", "victim", "1", "500", "threadtimer", "700", "hook",
+                              "C:\\Tests\\modtest.dll"});
   EXPECT_EQ(windows(m, victim).size(), 2u);
+  EXPECT_NE(m.must({"hooks"}), "");
   m.must({"kill", std::to_string(victim)});
   EXPECT_TRUE(windows(m, victim).empty());
+  EXPECT_EQ(m.must({"hooks"}), "");
   auto all = windows(m);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]["pid"], keep);
@@ -344,6 +365,198 @@ TEST(Processes, AKilledProcessLeavesNoWindowOrTimerBehind) {
   const size_t before = m.trace().size();
   m.must({"clock", "advance", "5000"});
   EXPECT_EQ(m.trace().size(), before);
+}
+
+// ---- activation and focus ------------------------------------------------------
+
+// What a hidden window's first activating show adds around the position change.
+Seq shown_active(const std::string& w, const std::string& previous, bool app,
+                 const std::string& lost_focus = "-") {
+  Seq s = {w + " s WM_SHOWWINDOW 1", w + " s WM_WINDOWPOSCHANGING show"};
+  if (app) s.push_back(w + " s WM_ACTIVATEAPP 1");
+  s.insert(s.end(), {w + " s WM_NCACTIVATE 1", w + " s WM_ACTIVATE 1 " + previous,
+                     w + " s WM_SETFOCUS " + lost_focus, w + " s WM_WINDOWPOSCHANGED show"});
+  return s;
+}
+
+TEST(Activation, MessageSequences) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string window;
+    Seq expected;
+  };
+  const Case cases[] = {
+      {"showing a window activates it, with its application",
+       {"window", "main", "visible"},
+       "main",
+       concat({kCreateOverlapped, shown_active("main", "-", true),
+               {"main s WM_SIZE 0 292x173", "main s WM_MOVE 14,43"}})},
+      {"SW_SHOWNA shows without activating",
+       {"window", "main", "show", "main", "8"},
+       "main",
+       concat({kCreateOverlapped,
+               {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING show",
+                "main s WM_WINDOWPOSCHANGED show", "main s WM_SIZE 0 292x173",
+                "main s WM_MOVE 14,43"}})},
+      {"the window losing activation to another of its thread",
+       {"window", "a", "visible", "window", "b", "visible", "activate", "a", "log", "end"},
+       "a",
+       concat({{"a s WM_GETMINMAXINFO", "a s WM_NCCREATE", "a s WM_NCCALCSIZE 0", "a s WM_CREATE"},
+               shown_active("a", "-", true),
+               {"a s WM_SIZE 0 292x173", "a s WM_MOVE 14,43",
+                // b is shown: a loses activation, then the focus (no WM_ACTIVATEAPP)
+                "a s WM_NCACTIVATE 0", "a s WM_ACTIVATE 0 b", "a s WM_KILLFOCUS b",
+                // a again: brought to the top first
+                "a s WM_WINDOWPOSCHANGING -", "a s WM_WINDOWPOSCHANGED -", "a s WM_NCACTIVATE 1",
+                "a s WM_ACTIVATE 1 b", "a s WM_SETFOCUS b"}})},
+      {"SetFocus on another top-level window activates it; the same one twice does nothing",
+       {"window", "a", "visible", "window", "b", "visible", "focus", "a", "focus", "a", "state"},
+       "b",
+       concat({{"b s WM_GETMINMAXINFO", "b s WM_NCCREATE", "b s WM_NCCALCSIZE 0", "b s WM_CREATE"},
+               shown_active("b", "a", false, "a"),
+               {"b s WM_SIZE 0 292x173", "b s WM_MOVE 14,43", "b s WM_NCACTIVATE 0",
+                "b s WM_ACTIVATE 0 a", "b s WM_KILLFOCUS a"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktest::Machine m;
+    start(m, c.args);
+    EXPECT_EQ(lines(m, c.window), c.expected);
+  }
+}
+
+TEST(Activation, AcrossProcessesAndFromDesk) {
+  desktest::Machine m;
+  start(m, {"window", "one", "visible"});
+  start(m, {"window", "two", "visible"});
+  std::string one = m.must({"wait", "window", "--class", "WinProbe", "--title", "one"});
+  one.pop_back();
+  auto fg = nlohmann::json::parse(m.must({"--json", "foreground"}));
+  std::string two = m.must({"wait", "window", "--class", "WinProbe", "--title", "two"});
+  two.pop_back();
+  EXPECT_EQ(fg["hwnd"], two);
+  EXPECT_EQ(fg["focus"], two);
+  // A click on "one" from the desk: WA_CLICKACTIVE there, "two" deactivated in its process.
+  m.must({"activate", one});
+  m.must({"wait", "idle", "--timeout", "30"});
+  auto tail = [&](const std::string& w, size_t n) {
+    Seq all = lines(m, w);
+    return Seq(all.end() - static_cast<ptrdiff_t>(std::min(n, all.size())), all.end());
+  };
+  EXPECT_EQ(tail("two", 4), (Seq{"two s WM_NCACTIVATE 0", "two s WM_ACTIVATE 0 -",
+                                 "two s WM_ACTIVATEAPP 0", "two s WM_KILLFOCUS -"}));
+  EXPECT_EQ(tail("one", 6),
+            (Seq{"one s WM_WINDOWPOSCHANGING -", "one s WM_WINDOWPOSCHANGED -",
+                 "one s WM_ACTIVATEAPP 1", "one s WM_NCACTIVATE 1", "one s WM_ACTIVATE 2 -",
+                 "one s WM_SETFOCUS -"}));
+  EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "foreground"}))["hwnd"], one);
+  // Minimizing the active window hands activation to the next one in Z order.
+  m.must({"minimize", one});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "foreground"}))["hwnd"], two);
+  EXPECT_EQ(tail("two", 2), (Seq{"two s WM_ACTIVATE 1 -", "two s WM_SETFOCUS -"}));
+  // A close request as Alt+F4 gives ends in WM_CLOSE and the window's end.
+  m.must({"close", two});
+  m.must({"wait", "gone", two, "--timeout", "10"});
+  Seq closing = lines(m, "two");
+  EXPECT_NE(std::find(closing.begin(), closing.end(), "two p WM_SYSCOMMAND f060"), closing.end());
+  EXPECT_NE(std::find(closing.begin(), closing.end(), "two s WM_CLOSE"), closing.end());
+}
+
+// ---- keyboard input and global hooks --------------------------------------------
+
+TEST(Keyboard, KeysReachTheFocusWindowWithTheirLParam) {
+  desktest::Machine m;
+  start(m, {"window", "main", "visible"});
+  struct Case {
+    std::vector<std::string> args;
+    Seq expected;
+  };
+  const Case cases[] = {
+      // vk and scan are independent; TranslateMessage adds WM_CHAR for a letter.
+      {{"--vk", "0x41", "--scan", "0x1e"},
+       {"main p WM_KEYDOWN 65 001e0001", "main p WM_CHAR 97 001e0001", "main p WM_KEYUP 65 c01e0001"}},
+      {{"--down", "--vk", "0x41", "--scan", "0x99"}, {"main p WM_KEYDOWN 65 00990001", "main p WM_CHAR 97 00990001"}},
+      // held: the previous-state bit
+      {{"--down", "--vk", "0x41", "--scan", "0x99"}, {"main p WM_KEYDOWN 65 40990001", "main p WM_CHAR 97 40990001"}},
+      {{"--up", "--vk", "0x41", "--scan", "0x99", "--extended"}, {"main p WM_KEYUP 65 c1990001"}},
+      // with Alt held: system keys, the context bit set
+      {{"--down", "--vk", "0x12", "--scan", "0x38"}, {"main p WM_SYSKEYDOWN 18 20380001"}},
+      {{"--vk", "0x42", "--scan", "0x30"}, {"main p WM_SYSKEYDOWN 66 20300001", "main p WM_SYSKEYUP 66 e0300001"}},
+      {{"--up", "--vk", "0x12", "--scan", "0x38"}, {"main p WM_SYSKEYUP 18 c0380001"}},
+  };
+  size_t seen = lines(m, "main").size();
+  for (const auto& c : cases) {
+    std::vector<std::string> a = {"key"};
+    a.insert(a.end(), c.args.begin(), c.args.end());
+    m.must(a);
+    m.must({"wait", "idle", "--timeout", "30"});
+    Seq all = lines(m, "main");
+    Seq got;
+    for (size_t i = seen; i < all.size(); ++i)
+      if (all[i].find("WM_CHAR") != std::string::npos || all[i].find("KEY") != std::string::npos)
+        got.push_back(all[i]);
+    seen = all.size();
+    EXPECT_EQ(got, c.expected) << c.args[c.args.size() > 2 ? 1 : 0];
+  }
+}
+
+TEST(Keyboard, GlobalHookRunsInTheReceivingProcess) {
+  desktest::Machine m;
+  m.must({"install", MODLIB_A, "C:\\Tests\\modtest.dll"});
+  // The installer: a window the hook reports to.
+  unsigned installer = start(m, {"window", "hookmain", "hook", "C:\\Tests\\modtest.dll"});
+  // The receiver: a second program, foreground, that never loaded the library.
+  unsigned receiver = start(m, {"window", "target", "visible"});
+  EXPECT_EQ(lines(m, "hook"), (Seq{"hook set 0"}));
+  m.must({"key", "--vk", "0x41", "--scan", "0x1e"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  // Called in the receiver before its window saw each key...
+  auto in_receiver = m.trace(receiver);
+  Seq order;
+  for (auto& l : in_receiver)
+    if (l.rfind("hook ", 0) == 0 || l.rfind("target p WM_KEY", 0) == 0) order.push_back(l);
+  EXPECT_EQ(order, (Seq{"hook 0 vk=65 lp=001e0001", "target p WM_KEYDOWN 65 001e0001",
+                        "hook 0 vk=65 lp=c01e0001", "target p WM_KEYUP 65 c01e0001"}));
+  // ... and it told the installer's window.
+  EXPECT_EQ(lines(m, "hookmain"),
+            concat({{"hookmain s WM_GETMINMAXINFO", "hookmain s WM_NCCREATE",
+                     "hookmain s WM_NCCALCSIZE 0", "hookmain s WM_CREATE"},
+                    {"hookmain p WM_USER+7 65 " + std::to_string(receiver),
+                     "hookmain p WM_USER+7 65 " + std::to_string(receiver)}}));
+  // A hook that returns nonzero keeps the key from the window.
+  m.must({"key", "--vk", "0x7B"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  for (auto& l : m.trace(receiver)) EXPECT_EQ(l.find("WM_KEYDOWN 123"), std::string::npos) << l;
+  // The installer ends: its hook goes with it and keys pass untouched.
+  m.must({"kill", std::to_string(installer)});
+  EXPECT_EQ(m.must({"hooks"}), "");
+  const size_t hooks_before = lines(m, "hook").size();
+  m.must({"key", "--vk", "0x42"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(lines(m, "hook").size(), hooks_before);
+}
+
+TEST(Keyboard, AHookWhoseLibraryIsGoneDoesNotStopTheKey) {
+  desktest::Machine m;
+  m.must({"install", MODLIB_A, "C:\\Tests\\modtest.dll"});
+  start(m, {"window", "hookmain", "hook", "C:\\Tests\\modtest.dll"});
+  unsigned receiver = start(m, {"window", "target", "visible"});
+  std::filesystem::remove(m.host("C:\\Tests\\modtest.dll"));
+  m.must({"key", "--vk", "0x41"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  Seq keys;
+  for (auto& l : m.trace(receiver))
+    if (l.rfind("target p WM_KEY", 0) == 0 || l.rfind("hook ", 0) == 0) keys.push_back(l);
+  EXPECT_EQ(keys, (Seq{"target p WM_KEYDOWN 65 00000001", "target p WM_KEYUP 65 c0000001"}));
+}
+
+TEST(Cursor, TheMachineHasOneCursor) {
+  desktest::Machine m;
+  EXPECT_EQ(m.must({"cursor", "100", "200"}), "100 200\n");
+  EXPECT_EQ(m.must({"cursor"}), "100 200\n");
+  EXPECT_EQ(m.must({"cursor", "5000", "-3"}), "1023 0\n");  // kept on the screen
 }
 
 }  // namespace

@@ -169,5 +169,10 @@ void add_clock_verbs(CLI::App& app, Context& ctx);
 void add_settings_verbs(CLI::App& app, Context& ctx);
 void add_device_verbs(CLI::App& app, Context& ctx);
 void add_window_verbs(CLI::App& app, Context& ctx);
+void add_input_verbs(CLI::App& app, Context& ctx);
+void add_dialog_verbs(CLI::App& app, Context& ctx);
+void add_tray_verbs(CLI::App& app, Context& ctx);
+void add_capture_verbs(CLI::App& app, Context& ctx);
+void add_sound_verbs(CLI::App& app, Context& ctx);
 
 }  // namespace desk

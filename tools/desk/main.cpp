@@ -155,6 +155,11 @@ int main(int argc, char** argv) {
   desk::add_settings_verbs(app, ctx);
   desk::add_device_verbs(app, ctx);
   desk::add_window_verbs(app, ctx);
+  desk::add_input_verbs(app, ctx);
+  desk::add_dialog_verbs(app, ctx);
+  desk::add_tray_verbs(app, ctx);
+  desk::add_capture_verbs(app, ctx);
+  desk::add_sound_verbs(app, ctx);
 
   std::vector<std::string> topic;
   CLI::App* help = app.add_subcommand("help", "Show the help of desk or of one verb");

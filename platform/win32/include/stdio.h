@@ -13,6 +13,15 @@ __attribute__((visibility("default"))) int _vsnprintf(char* buffer, size_t count
                                                       va_list args);
 __attribute__((visibility("default"))) int _snprintf(char* buffer, size_t count, const char* format,
                                                      ...);
+/* fopen takes Windows paths ("C:\\WINDOWS\\x.jpg", relative to the current
+   directory) like the Microsoft runtime's; the FILE it returns is the C
+   runtime's own. The declaration is redirected, so std::fopen follows too. */
+#ifndef _WIN32_MSVCRT_IMPL
+#ifdef __USE_FILE_OFFSET64
+#error "Windows programs are built without _FILE_OFFSET_BITS=64"
+#endif
+FILE* fopen(const char* __restrict path, const char* __restrict mode) __asm__("_win32_fopen");
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -44,4 +44,10 @@ WINBASEAPI UINT WINAPI GetACP(void);
 
 #define GetLocaleInfo GetLocaleInfoA
 
+WINBASEAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                                         LPWSTR lpWideCharStr, int cchWideChar);
+WINBASEAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                                         LPBOOL lpUsedDefaultChar);
+
 #endif

@@ -22,7 +22,6 @@ namespace {
 
 using proto::Req;
 
-const HMODULE kExeModule = reinterpret_cast<HMODULE>(0x00400000);
 
 // Copies `s` as the Windows "get a string into a buffer" calls do: the
 // length without the terminator when it fits, else the size needed with it.
@@ -71,39 +70,34 @@ void WINAPI GetStartupInfoA(LPSTARTUPINFOA si) {
   si->cb = sizeof *si;
 }
 
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
-  if (module && module != kExeModule) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  const std::string& path = nt::process().module;
-  if (!buf || size == 0) return 0;
-  // As on Windows XP: a path that does not fit is cut to the buffer, unterminated.
-  if (path.size() >= size) {
-    std::memcpy(buf, path.data(), size);
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::memcpy(buf, path.c_str(), path.size() + 1);
-  return static_cast<DWORD>(path.size());
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  if (!name) return kExeModule;
-  const std::string& module = nt::process().module;
-  std::string base = module.substr(module.rfind('\\') + 1);
-  std::string want = name;
-  if (want.find('.') == std::string::npos) want += ".exe";
-  if (lstrcmpiA(want.c_str(), base.c_str()) == 0 || lstrcmpiA(name, module.c_str()) == 0)
-    return kExeModule;
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return nullptr;
-}
+// GetModuleFileNameA and GetModuleHandleA live with the loader, in module.cpp.
 
 DWORD WINAPI GetTickCount(void) {
   proto::machine_info_rep p;
   if (!nt::call<Req::machine_info>({}, p)) return 0;
   return static_cast<DWORD>(p.now_ms);
+}
+
+// The performance counter is the host's monotonic clock in microseconds: it
+// measures real time even while the machine's clock is manual.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* counter) {
+  if (!counter) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  counter->QuadPart = static_cast<LONGLONG>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  if (!frequency) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  frequency->QuadPart = 1000000;
+  return TRUE;
 }
 
 static void fill_time(LPSYSTEMTIME st, bool local) {

@@ -1,12 +1,42 @@
 // The Microsoft C runtime's additions that programs of this platform call.
+// Our own fopen below calls the host's, not the redirected declaration.
+#define _WIN32_MSVCRT_IMPL
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "crt.h"
+#include "nt.h"
+
+// fopen with a Windows path: made full against the current directory and
+// mapped onto the machine's drives; the stream itself is the host's.
+extern "C" __attribute__((visibility("default"))) FILE* _win32_fopen(const char* path,
+                                                                     const char* mode) {
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  auto host = nt::host_path(path);
+  if (!host) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  FILE* f = std::fopen(host->c_str(), mode);
+  if (!f) return nullptr;
+  // The host opens a folder for reading; Windows refuses it.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EACCES;
+    return nullptr;
+  }
+  return f;
+}
 
 extern "C" void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
   rtl::splitpath(path, drive, dir, fname, ext);

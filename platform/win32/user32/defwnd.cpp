@@ -23,7 +23,7 @@ void calc_client(HWND hwnd, RECT& r) {
     r.bottom = r.top;
     return;
   }
-  bool menu = false;  // menu bars come with menus
+  bool menu = !(info->style & WS_CHILD) && menu_bar(hwnd) != nullptr;
   RECT f = frame_insets(info->style, info->exstyle, menu);
   r.left += f.left;
   r.top += f.top;
@@ -121,6 +121,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_CLOSE: send_message(hwnd, WM_CLOSE, 0, 0); return 0;
+        case 0xF100 /* SC_KEYMENU */: menu_bar_loop(hwnd); return 0;
       }
       return 0;
     case WM_SETICON: {
@@ -146,6 +147,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_NCHITTEST:
       return HTCLIENT;
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_ICONERASEBKGND:
+      return default_paint(hwnd, msg, wp);
     case WM_QUERYDRAGICON:
       return static_cast<LRESULT>(GetClassLongA(hwnd, GCL_HICON));
   }

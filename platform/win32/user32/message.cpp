@@ -12,7 +12,7 @@ namespace {
 
 using proto::Req;
 
-enum Kind : uint32_t { kNothing = 0, kPosted = 1, kSent = 2, kResult = 3, kQuit = 4 };
+enum Kind : uint32_t { kNothing = 0, kPosted = 1, kSent = 2, kResult = 3, kQuit = 4, kInput = 5 };
 enum Mode : uint32_t { kPeek = 0, kWait = 1, kWaitResult = 2 };
 constexpr uint32_t kThreadMessagesOnly = 0xFFFFFFFFu;
 constexpr size_t kMaxMarshalled = 4u << 20;  // what one message may carry to another process
@@ -215,19 +215,44 @@ int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
+  bool queued_first = false;
   for (;;) {
     Delivery d;
-    if (uint32_t st = queue_call(wait ? kWait : kPeek, remove, filter, min, max, 0, d)) {
+    // WM_PAINT comes after every queued message and before timers: with a
+    // window to paint, look at the queue without waiting or removing first.
+    std::optional<MSG> paint = queued_first ? std::nullopt : paint_due(filter, min, max);
+    if (uint32_t st = queue_call(wait && !paint ? kWait : kPeek, remove && !paint, filter, min, max, 0, d)) {
       SetLastError(st);
       return -1;
+    }
+    if (paint && d.kind != kSent) {
+      if (d.kind == kNothing || (d.kind == kPosted && d.msg.message == WM_TIMER)) {
+        if (m) *m = *paint;
+        t_state.msg_time = paint->time;
+        return 1;
+      }
+      queued_first = true;  // take that message the usual way
+      continue;
     }
     switch (d.kind) {
       case kSent:
         handle_sent(d);
+        queued_first = false;
         continue;
       case kPosted:
         fill_msg(d, m);
         return 1;
+      case kInput: {
+        // Keyboard input passes the hooks first; one may swallow it.
+        MSG km;
+        fill_msg(d, &km);
+        if (!keyboard_hooks(km, remove)) {
+          queued_first = false;
+          continue;
+        }
+        if (m) *m = km;
+        return 1;
+      }
       case kQuit:
         fill_msg(d, m);
         return 0;
@@ -281,7 +306,10 @@ std::vector<HWND> top_level_windows() {
 }  // namespace
 
 LRESULT call_window_proc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return proc(hwnd, msg, wp, lp);
+  paint_notice(hwnd, msg, lp);
+  LRESULT r = proc(hwnd, msg, wp, lp);
+  if (msg == WM_PAINT) paint_done(hwnd);
+  return r;
 }
 
 LRESULT send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -373,10 +401,7 @@ BOOL WINAPI WaitMessage(void) {
   return receive(&m, nullptr, 0, 0, false, true) >= 0;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) {
-  // Character messages come with keyboard input.
-  return FALSE;
-}
+// TranslateMessage is with the keyboard, in input.cpp.
 
 LRESULT WINAPI DispatchMessageA(const MSG* m) {
   if (!m) return 0;

@@ -132,3 +132,21 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
 }
 
 }  // extern "C"
+
+namespace user32 {
+
+std::string ansi_of(const char16_t* text, size_t length) {
+  AnsiConverter conv(GetACP());
+  std::string out;
+  for (size_t i = 0; i < length;) {
+    size_t n = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 &&
+                text[i + 1] < 0xE000)
+                   ? 2
+                   : 1;
+    conv.append(&text[i], n, out);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace user32

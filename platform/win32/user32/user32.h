@@ -66,3 +66,47 @@ RECT frame_insets(DWORD style, DWORD exstyle, bool menu);
 void default_minmax(HWND hwnd, DWORD style, DWORD exstyle, MINMAXINFO& mmi);
 
 }  // namespace user32
+
+// ---- menus, dialogs and modal loops (menu.cpp, dialog.cpp, modal.cpp) ----
+#include <functional>
+namespace user32 {
+// Runs the calling thread's messages until done() holds, giving each posted
+// message to filter first (true: consumed). False when WM_QUIT came (it is
+// posted again for the outer loop) or the queue failed.
+bool modal_loop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter = {});
+// Wakes a modal loop of the calling thread that waits for a message.
+void wake_modal_loop();
+// The menu bar of a top-level window, null when it has none.
+HMENU menu_bar(HWND hwnd);
+void forget_menu_bar(HWND hwnd);
+void attach_menu_bar(HWND hwnd, HMENU menu);
+// The menu bar's own modal loop, as the keyboard's menu key starts it.
+void menu_bar_loop(HWND hwnd);
+// The classes every process has: Button, Static, Edit and the dialog class.
+void ensure_builtin_classes();
+// Text in the machine's ANSI code page.
+std::string ansi_of(const char16_t* text, size_t length);
+// Painting (paint.cpp): what message.cpp and defwnd.cpp hand to it.
+void paint_notice(HWND hwnd, UINT msg, LPARAM lp);  // before a window procedure runs
+void paint_done(HWND hwnd);                         // after it handled WM_PAINT
+std::optional<MSG> paint_due(HWND filter, UINT min, UINT max);
+LRESULT default_paint(HWND hwnd, UINT msg, WPARAM wp);
+
+}  // namespace user32
+
+// ---- activation, focus, keyboard and hooks (focus.cpp, input.cpp) ----
+namespace user32 {
+// Sent by the server to a thread whose window gains (wParam WA_ACTIVE or
+// WA_CLICKACTIVE) or loses (0) the foreground; lParam: the other thread.
+inline constexpr UINT kInternalSetActive = 0x80000003u;
+LRESULT activate_internal(HWND hwnd, WPARAM mode, LPARAM other_tid);
+// The calling thread's activation change, with its messages; returns the previous active window.
+HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus);
+BOOL set_foreground(HWND hwnd, UINT mode);
+// `leaving` no longer can be active (hidden, minimized, destroyed).
+void activate_other(HWND leaving);
+void forget_window(HWND hwnd);
+// Keyboard input retrieved from the queue: runs the keyboard hooks. False
+// when a hook swallowed it.
+bool keyboard_hooks(const MSG& msg, bool remove);
+}  // namespace user32

@@ -125,6 +125,7 @@ HWND WINAPI CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWOR
     SetLastError(1407 /* ERROR_CANNOT_FIND_WND_CLASS */);
     return nullptr;
   }
+  ensure_builtin_classes();
   if (parent == HWND_MESSAGE) parent = nullptr;  // message-only windows are plain hidden ones here
   bool child = (style & WS_CHILD) != 0;
   bool overlapped = !(style & (WS_CHILD | WS_POPUP));
@@ -202,6 +203,7 @@ HWND WINAPI CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWOR
     remove_local_window(hwnd);
     return nullptr;
   }
+  if (!child && menu) attach_menu_bar(hwnd, menu);
   RECT client = window;
   send_message(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
   if (client.right < client.left) client.right = client.left;
@@ -267,9 +269,15 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
       }
   }
   if (!IsWindow(hwnd)) return TRUE;
+  if (!child) activate_other(hwnd);  // when it was active though hidden
+  forget_window(hwnd);
   send_destroy(hwnd);
   if (!IsWindow(hwnd)) return TRUE;
   send_nc_destroy(hwnd);
+  if (HMENU bar = menu_bar(hwnd)) {  // a window's menu bar goes with it
+    forget_menu_bar(hwnd);
+    DestroyMenu(bar);
+  }
   forget_tree(hwnd);
   if (!nt::call<Req::destroy_window>({hv(hwnd)})) return IsWindow(hwnd) ? FALSE : TRUE;
   return TRUE;

@@ -92,7 +92,15 @@ BOOL set_window_pos_here(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     wp.flags |= SWP_NOCLIENTSIZE;
   if (client.left == g->client.left && client.top == g->client.top) wp.flags |= SWP_NOCLIENTMOVE;
   if (!set_window_rects(hwnd, wp.flags, wp.hwndInsertAfter, window, client)) return FALSE;
-  // Activation on show comes with focus handling; the Z order change is done.
+  // A top-level window is activated before it hears of the change; one that
+  // was hidden or minimized hands activation on.
+  if (!(info.style & WS_CHILD)) {
+    if (wp.flags & SWP_HIDEWINDOW)
+      activate_other(hwnd);
+    else if (!(wp.flags & SWP_NOACTIVATE) && ((info.style & WS_VISIBLE) || (wp.flags & SWP_SHOWWINDOW)))
+      set_foreground(hwnd, WA_ACTIVE);  // not one that a handler kept hidden
+  }
+  if (!IsWindow(hwnd)) return FALSE;
   send_message(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   return TRUE;
 }
@@ -128,6 +136,7 @@ BOOL show_window_here(HWND hwnd, int cmd) {
     case SW_MINIMIZE:
     case SW_FORCEMINIMIZE:
       flags |= SWP_SHOWWINDOW;
+      if (cmd == SW_SHOWMINIMIZED) flags &= ~SWP_NOACTIVATE;
       if (!iconic) {
         keep_normal();
         set_style_bits(hwnd, WS_MINIMIZE, WS_MAXIMIZE);
@@ -137,7 +146,7 @@ BOOL show_window_here(HWND hwnd, int cmd) {
       }
       break;
     case SW_SHOWMAXIMIZED:
-      flags |= SWP_SHOWWINDOW;
+      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
       if (!zoomed) {
         if (iconic && !send_message(hwnd, WM_QUERYOPEN, 0, 0)) return was_visible;
         keep_normal();
@@ -152,13 +161,15 @@ BOOL show_window_here(HWND hwnd, int cmd) {
       break;
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
-    case SW_SHOW:
       flags |= SWP_SHOWWINDOW;
+      break;
+    case SW_SHOW:
+      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
       break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
-      flags |= SWP_SHOWWINDOW;
+      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
       if (iconic || zoomed) {
         if (iconic && !send_message(hwnd, WM_QUERYOPEN, 0, 0)) return was_visible;
         set_style_bits(hwnd, 0, WS_MINIMIZE | WS_MAXIMIZE);
@@ -178,6 +189,8 @@ BOOL show_window_here(HWND hwnd, int cmd) {
   }
   set_window_pos_here(hwnd, nullptr, target.left, target.top, target.right - target.left,
                       target.bottom - target.top, flags);
+  if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_FORCEMINIMIZE)
+    activate_other(hwnd);
   // An overlapped window learns its size and place on its first showing.
   lw = local_window(hwnd);
   if (show && lw && lw->need_size && IsWindow(hwnd)) {
@@ -245,6 +258,7 @@ void default_minmax(HWND, DWORD style, DWORD exstyle, MINMAXINFO& mmi) {
 
 LRESULT handle_internal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kInternalShowWindow) return show_window_here(hwnd, static_cast<int>(wp));
+  if (msg == kInternalSetActive) return activate_internal(hwnd, wp, lp);
   if (msg == kInternalSetWindowPos && lp) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
     return set_window_pos_here(hwnd, pos->hwndInsertAfter, pos->x, pos->y, pos->cx, pos->cy,
@@ -253,7 +267,9 @@ LRESULT handle_internal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-bool is_internal(UINT msg) { return msg == kInternalShowWindow || msg == kInternalSetWindowPos; }
+bool is_internal(UINT msg) {
+  return msg == kInternalShowWindow || msg == kInternalSetWindowPos || msg == kInternalSetActive;
+}
 
 }  // namespace user32
 

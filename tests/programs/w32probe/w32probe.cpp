@@ -17,6 +17,7 @@
 
 #include "shlwapi.h"
 #include "windows.h"
+#include "mmsystem.h"
 
 namespace {
 
@@ -417,6 +418,13 @@ int make_dir(char** a) {
   return 0;
 }
 
+// sound NAME FLAGS: PlaySoundA with no module.
+int sound(char** a) {
+  BOOL ok = PlaySoundA(a[0], nullptr, strtoul(a[1], nullptr, 0));
+  printf("sound %s\n", ok ? "ok" : "failed");
+  return 0;
+}
+
 int exit_now(char** a) {
   fflush(stdout);
   ExitProcess(strtoul(a[0], nullptr, 10));
@@ -453,6 +461,7 @@ const Verb kVerbs[] = {
     {"profile", 5, profile},
     {"exists", 1, exists},
     {"mkdir", 1, make_dir},
+    {"sound", 2, sound},
     {"exit", 1, exit_now},
 };
 

@@ -33,6 +33,12 @@
 //   geticon TARGET              log WM_GETICON of both sizes
 //   settext TARGET TEXT         SetWindowTextA
 //   info TARGET                 log what the API tells about a window
+//   activate TARGET             SetForegroundWindow
+//   setactive NAME              SetActiveWindow
+//   focus NAME                  SetFocus
+//   state                       log the active, focus and foreground windows
+//   hook LIBRARY                load it and set its keyboard hook (modlib_key_hook) globally
+//   unhook                      remove that hook
 //   log TEXT                    a line of its own
 //   quit CODE                   PostQuitMessage
 //   exit CODE                   ExitProcess at once, without the loop
@@ -56,6 +62,7 @@ std::map<std::string, bool> g_veto;
 std::multimap<std::pair<std::string, UINT>, std::string> g_reactions;
 const char* g_creating = "";
 const MSG* g_dispatching = nullptr;
+HHOOK g_hook = nullptr;
 
 void log(const std::string& text) { OutputDebugStringA(text.c_str()); }
 
@@ -111,6 +118,15 @@ const char* message_name(UINT m) {
     case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
     case WM_PARENTNOTIFY: return "WM_PARENTNOTIFY";
     case WM_COMMAND: return "WM_COMMAND";
+    case WM_NCACTIVATE: return "WM_NCACTIVATE";
+    case WM_ACTIVATEAPP: return "WM_ACTIVATEAPP";
+    case WM_SETFOCUS: return "WM_SETFOCUS";
+    case WM_KILLFOCUS: return "WM_KILLFOCUS";
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP: return "WM_SYSKEYUP";
+    case WM_CHAR: return "WM_CHAR";
   }
   return nullptr;
 }
@@ -119,6 +135,16 @@ std::string swp_text(UINT flags) {
   if (flags & SWP_SHOWWINDOW) return "show";
   if (flags & SWP_HIDEWINDOW) return "hide";
   return "-";
+}
+
+// A window by its probe name, "-" for none, "other" for one of another process.
+std::string window_name(HWND h) {
+  if (!h) return "-";
+  auto it = g_names.find(h);
+  if (it != g_names.end()) return it->second;
+  char title[64] = "";
+  if (GetWindowTextA(h, title, sizeof title) > 0) return title;
+  return "other";
 }
 
 std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
@@ -146,6 +172,12 @@ std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: return lp ? reinterpret_cast<const char*>(lp) : "null";
     case WM_SETICON: return fmt("%u %ld", wp, lp);
     case WM_GETICON: case WM_ENABLE: return fmt("%u", wp);
+    case WM_ACTIVATE: return fmt("%u%s %s", LOWORD(wp), HIWORD(wp) ? " min" : "", window_name(reinterpret_cast<HWND>(lp)).c_str());
+    case WM_NCACTIVATE: case WM_ACTIVATEAPP: return fmt("%u", wp);
+    case WM_SETFOCUS: case WM_KILLFOCUS: return window_name(reinterpret_cast<HWND>(wp));
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR:
+      return fmt("%u %08lx", wp, static_cast<unsigned long>(lp));
+    case WM_SYSCOMMAND: return fmt("%04x", wp & 0xFFF0);
   }
   if (m >= WM_USER) return fmt("%u %ld", wp, lp);
   (void)hwnd;
@@ -369,6 +401,24 @@ size_t command(const std::vector<std::string>& a, size_t i) {
   }
   if (c == "settext") return SetWindowTextA(target(arg(1)), arg(2).c_str()), 3;
   if (c == "info") return info(arg(1)), 2;
+  if (c == "activate") return SetForegroundWindow(target(arg(1))), 2;
+  if (c == "setactive") return SetActiveWindow(target(arg(1))), 2;
+  if (c == "focus") return SetFocus(target(arg(1))), 2;
+  if (c == "state") {
+    log(fmt("state active=%s focus=%s foreground=%s", window_name(GetActiveWindow()).c_str(),
+            window_name(GetFocus()).c_str(), window_name(GetForegroundWindow()).c_str()));
+    return 1;
+  }
+  if (c == "hook") {
+    // A global keyboard hook from a library, as a program installs one.
+    HMODULE lib = LoadLibraryA(arg(1).c_str());
+    auto proc = reinterpret_cast<HOOKPROC>(GetProcAddress(lib, "modlib_key_hook"));
+    HHOOK h = proc ? SetWindowsHookExA(WH_KEYBOARD, proc, lib, 0) : nullptr;
+    log(fmt("hook %s %lu", h ? "set" : "failed", h ? 0ul : GetLastError()));
+    g_hook = h;
+    return 2;
+  }
+  if (c == "unhook") return log(fmt("unhook %d", UnhookWindowsHookEx(g_hook))), 1;
   if (c == "log") return log(arg(1)), 2;
   if (c == "quit") return PostQuitMessage(static_cast<int>(num(arg(1)))), 2;
   if (c == "exit") ExitProcess(num(arg(1)));

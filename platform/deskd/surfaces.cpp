@@ -1,0 +1,226 @@
+// Window surfaces: the pixels of each window's client area, in shared memory
+// that the owning process draws into and that tools read back; and icons,
+// known by the module that holds them and their group's id.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "server.h"
+#include "windows.h"
+
+namespace deskd {
+
+namespace {
+constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr uint32_t WS_VISIBLE = 0x10000000u;
+constexpr uint32_t kMaxSide = 8192;
+constexpr uint64_t kMaxPixels = 16u << 20;  // 64 MiB of pixels per surface
+constexpr size_t kMaxIcons = 4096;
+constexpr size_t kMaxIconName = 520;
+constexpr uint32_t kFirstIcon = 0x00100000u;
+
+struct Surface {
+  int fd = -1;
+  uint32_t width = 0, height = 0;
+  uint16_t generation = 0;  // of the window, so a reused slot never sees old pixels
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Read-only view of a surface for composing.
+class Pixels {
+ public:
+  Pixels(int fd, size_t count) : size_(count * 4) {
+    if (size_ == 0) return;
+    void* p = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) data_ = static_cast<const uint32_t*>(p);
+  }
+  ~Pixels() {
+    if (data_) munmap(const_cast<uint32_t*>(data_), size_);
+  }
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+  const uint32_t* data() const { return data_; }
+
+ private:
+  size_t size_;
+  const uint32_t* data_ = nullptr;
+};
+
+}  // namespace
+
+struct GraphicsState {
+  std::map<uint32_t, std::unique_ptr<Surface>> surfaces;  // by window handle
+  struct Icon {
+    std::string module, name;  // module in lower case for matching
+    std::string shown_module;  // as given
+  };
+  std::map<uint32_t, Icon> icons;
+  uint32_t next_icon = kFirstIcon;
+};
+
+GraphicsState& Server::gfx() {
+  if (!gfx_) gfx_ = std::make_shared<GraphicsState>();
+  return *gfx_;
+}
+
+namespace {
+
+// Surfaces of windows that are gone are dropped whenever surfaces change.
+void purge(GraphicsState& g, WindowState& ws) {
+  std::erase_if(g.surfaces, [&](const auto& kv) { return !ws.find(kv.first); });
+}
+
+// Draws a window's surface and then its visible children, bottom of the Z
+// order first, into `out` (width ow) at (ox, oy), clipped to `clip`.
+void compose(GraphicsState& g, WindowState& ws, uint32_t hwnd, int32_t ox, int32_t oy,
+             const Rect& clip, uint32_t* out, uint32_t ow, int depth) {
+  Window* w = ws.find(hwnd);
+  if (!w || depth > 64) return;
+  int32_t cw = w->client.right - w->client.left, ch = w->client.bottom - w->client.top;
+  Rect c{std::max(clip.left, ox), std::max(clip.top, oy), std::min(clip.right, ox + cw),
+         std::min(clip.bottom, oy + ch)};
+  if (c.left >= c.right || c.top >= c.bottom) return;
+  auto it = g.surfaces.find(hwnd);
+  if (it != g.surfaces.end()) {
+    Surface& s = *it->second;
+    Pixels px(s.fd, static_cast<size_t>(s.width) * s.height);
+    if (px.data()) {
+      for (int32_t y = c.top; y < c.bottom; ++y) {
+        int32_t sy = y - oy;
+        if (sy >= static_cast<int32_t>(s.height)) break;
+        for (int32_t x = c.left; x < c.right; ++x) {
+          int32_t sx = x - ox;
+          if (sx >= static_cast<int32_t>(s.width)) break;
+          out[static_cast<size_t>(y) * ow + static_cast<size_t>(x)] =
+              px.data()[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];
+        }
+      }
+    }
+  }
+  std::vector<uint32_t> kids = w->children;  // top first
+  for (auto k = kids.rbegin(); k != kids.rend(); ++k) {
+    Window* cw2 = ws.find(*k);
+    if (!cw2 || !(cw2->style & WS_VISIBLE)) continue;
+    compose(g, ws, *k, ox + cw2->client.left, oy + cw2->client.top, c, out, ow, depth + 1);
+  }
+}
+
+int new_memory(uint64_t bytes) {
+  int fd = memfd_create("surface", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+uint32_t Server::handle(Ctx& ctx, const proto::surface_open_req& q, proto::surface_open_rep& p) {
+  WindowState& ws = win();
+  Window* w = ws.find(q.hwnd);
+  if (!w || q.hwnd == ws.desktop) return ERROR_INVALID_WINDOW_HANDLE;
+  if (w->pid != ctx.conn.pid) return ERROR_ACCESS_DENIED;
+  if (q.width > kMaxSide || q.height > kMaxSide ||
+      static_cast<uint64_t>(q.width) * q.height > kMaxPixels)
+    return ERROR_NOT_ENOUGH_MEMORY;
+  GraphicsState& g = gfx();
+  purge(g, ws);
+  uint16_t generation = static_cast<uint16_t>(q.hwnd >> 16);
+  auto& slot = g.surfaces[q.hwnd];
+  if (!slot || slot->width != q.width || slot->height != q.height || slot->generation != generation) {
+    auto s = std::make_unique<Surface>();
+    s->width = q.width;
+    s->height = q.height;
+    s->generation = generation;
+    // An empty client area still gets a page, so every surface can be mapped.
+    s->fd = new_memory(std::max<uint64_t>(static_cast<uint64_t>(q.width) * q.height * 4, 4096));
+    if (s->fd < 0) {
+      g.surfaces.erase(q.hwnd);
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    slot = std::move(s);
+  }
+  int fd = dup(slot->fd);
+  if (fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  p.width = slot->width;
+  p.height = slot->height;
+  p.memory = fd;  // sent with the reply, then closed
+  return 0;
+}
+
+uint32_t Server::handle(Ctx&, const proto::surface_capture_req& q, proto::surface_capture_rep& p) {
+  WindowState& ws = win();
+  Window* w = ws.find(q.hwnd);
+  if (!w || q.hwnd == ws.desktop) return ERROR_INVALID_WINDOW_HANDLE;
+  GraphicsState& g = gfx();
+  purge(g, ws);
+  int32_t cw = std::max(0, w->client.right - w->client.left);
+  int32_t ch = std::max(0, w->client.bottom - w->client.top);
+  if (static_cast<uint64_t>(cw) * static_cast<uint64_t>(ch) > kMaxPixels) return ERROR_NOT_ENOUGH_MEMORY;
+  size_t count = static_cast<size_t>(cw) * static_cast<size_t>(ch);
+  int fd = new_memory(std::max<uint64_t>(count * 4, 4096));
+  if (fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  if (count) {
+    void* m = mmap(nullptr, count * 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) {
+      close(fd);
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    compose(g, ws, q.hwnd, 0, 0, Rect{0, 0, cw, ch}, static_cast<uint32_t*>(m),
+            static_cast<uint32_t>(cw), 0);
+    munmap(m, count * 4);
+  }
+  p.width = static_cast<uint32_t>(cw);
+  p.height = static_cast<uint32_t>(ch);
+  p.memory = fd;
+  return 0;
+}
+
+// ---- icons --------------------------------------------------------------------
+
+uint32_t Server::handle(Ctx&, const proto::icon_register_req& q, proto::icon_register_rep& p) {
+  if (q.module.empty() || q.name.empty() || q.module.size() > kMaxIconName ||
+      q.name.size() > kMaxIconName)
+    return ERROR_INVALID_PARAMETER;
+  GraphicsState& g = gfx();
+  std::string module = q.module, name = q.name;
+  for (auto& ch : module) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  // The same icon of the same module is one handle for every process, as
+  // shared icons are on Windows.
+  for (auto& [h, icon] : g.icons)
+    if (icon.module == module && icon.name == name) {
+      p.icon = h;
+      return 0;
+    }
+  if (g.icons.size() >= kMaxIcons) return ERROR_NOT_ENOUGH_MEMORY;
+  uint32_t h = g.next_icon;
+  g.next_icon += 4;
+  g.icons[h] = {module, name, q.module};
+  p.icon = h;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx&, const proto::icon_describe_req& q, proto::icon_describe_rep& p) {
+  GraphicsState& g = gfx();
+  auto it = g.icons.find(q.icon);
+  if (it == g.icons.end()) return ERROR_INVALID_HANDLE;
+  p.module = it->second.shown_module;
+  p.name = it->second.name;
+  return 0;
+}
+
+}  // namespace deskd

@@ -1,0 +1,747 @@
+// GDI: device contexts on window surfaces and on bitmaps in memory, bitmaps
+// with their device-independent forms, brushes and block transfers. The
+// screen is 32 bits per pixel; pixels are kept as 0x00RRGGBB.
+#include "gdi.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "nt.h"
+
+namespace gdi {
+namespace {
+
+using proto::Req;
+
+constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = 64ll << 20;
+constexpr uint32_t kFirstHandle = 0x00A00010u;
+constexpr uint32_t kStockBase = 0x00B00000u;  // stock object i is kStockBase + 4 * i
+constexpr int kStockCount = 20;
+constexpr uint32_t kDefaultBitmap = kStockBase + 4 * 31;  // a memory DC's 1x1 bitmap
+
+uint32_t pixel_of(COLORREF c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+COLORREF color_of(uint32_t px) {
+  return ((px & 0xFFu) << 16) | (px & 0xFF00u) | ((px >> 16) & 0xFFu);
+}
+
+// A process's mapping of a window's surface, shared by the DCs drawing into it.
+struct Mapping {
+  HWND hwnd = nullptr;
+  int width = 0, height = 0;
+  uint32_t* px = nullptr;
+  size_t bytes = 0;
+  ~Mapping() {
+    if (px) munmap(px, bytes);
+  }
+};
+
+struct Bitmap {
+  int width = 1, height = 1;
+  std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);
+  uint32_t selected_in = 0;  // the memory DC holding it
+};
+
+struct Brush {
+  COLORREF color = 0;
+  bool hollow = false;
+};
+
+struct Other {  // pens, fonts, palettes: kept, not drawn with yet
+  DWORD type = 0;
+};
+
+struct Dc {
+  bool memory = false;
+  HWND hwnd = nullptr;
+  std::shared_ptr<Mapping> surface;  // window DCs
+  RECT clip{};                       // window DCs, client coordinates
+  uint32_t bitmap = kDefaultBitmap;  // memory DCs
+  uint32_t brush = kStockBase + 4 * WHITE_BRUSH;
+  uint32_t pen = kStockBase + 4 * BLACK_PEN;
+  uint32_t font = kStockBase + 4 * SYSTEM_FONT;
+  int stretch_mode = BLACKONWHITE;
+};
+
+using Object = std::variant<Dc, Bitmap, Brush, Other>;
+
+struct Table {
+  std::mutex mu;
+  std::map<uint32_t, Object> objects;
+  std::map<HWND, std::weak_ptr<Mapping>> surfaces;
+  uint32_t next = kFirstHandle;
+  bool stock_made = false;
+
+  uint32_t add(Object o) {
+    while (objects.count(next) || next < kFirstHandle) next += 4;
+    uint32_t h = next;
+    next += 4;
+    objects.emplace(h, std::move(o));
+    return h;
+  }
+  template <class T>
+  T* get(uint32_t h) {
+    make_stock();
+    auto it = objects.find(h);
+    return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
+  }
+  void make_stock() {
+    if (stock_made) return;
+    stock_made = true;
+    const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                                RGB(64, 64, 64), RGB(0, 0, 0)};
+    for (int i = 0; i <= BLACK_BRUSH; ++i) objects.emplace(kStockBase + 4 * i, Brush{brushes[i], false});
+    objects.emplace(kStockBase + 4 * NULL_BRUSH, Brush{0, true});
+    objects.emplace(kStockBase + 4 * DC_BRUSH, Brush{RGB(255, 255, 255), false});
+    for (int i : {WHITE_PEN, BLACK_PEN, NULL_PEN, DC_PEN}) objects.emplace(kStockBase + 4 * i, Other{OBJ_PEN});
+    for (int i = OEM_FIXED_FONT; i <= DEFAULT_GUI_FONT; ++i)
+      objects.emplace(kStockBase + 4 * i, Other{i == DEFAULT_PALETTE ? 5u : static_cast<DWORD>(OBJ_FONT)});
+    objects.emplace(kDefaultBitmap, Bitmap{});
+  }
+};
+
+Table& table() {
+  static Table* t = new Table;  // outlives every static destructor that may still draw
+  return *t;
+}
+
+uint32_t hv(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+template <class T>
+T handle_of(uint32_t v) {
+  return reinterpret_cast<T>(static_cast<uintptr_t>(v));
+}
+bool is_stock(uint32_t h) { return h >= kStockBase && h <= kDefaultBitmap; }
+
+// Where a DC's drawing lands: pixels, their size and the clip.
+struct Target {
+  uint32_t* px = nullptr;
+  int width = 0, height = 0;
+  RECT clip{};
+};
+
+std::optional<Target> target_of(Table& t, uint32_t hdc) {
+  Dc* dc = t.get<Dc>(hdc);
+  if (!dc) return std::nullopt;
+  Target r;
+  if (dc->memory) {
+    Bitmap* b = t.get<Bitmap>(dc->bitmap);
+    if (!b) return std::nullopt;
+    r.px = b->px.data();
+    r.width = b->width;
+    r.height = b->height;
+    r.clip = {0, 0, b->width, b->height};
+  } else {
+    if (!dc->surface) {  // the screen: nothing to draw into
+      r.clip = {0, 0, 0, 0};
+      return r;
+    }
+    r.px = dc->surface->px;
+    r.width = dc->surface->width;
+    r.height = dc->surface->height;
+    r.clip = {std::max<LONG>(0, dc->clip.left), std::max<LONG>(0, dc->clip.top),
+              std::min<LONG>(r.width, dc->clip.right), std::min<LONG>(r.height, dc->clip.bottom)};
+  }
+  return r;
+}
+
+bool inside(const RECT& c, int x, int y) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; }
+
+void fill_rect(const Target& t, RECT r, uint32_t px) {
+  r.left = std::max(r.left, t.clip.left);
+  r.top = std::max(r.top, t.clip.top);
+  r.right = std::min(r.right, t.clip.right);
+  r.bottom = std::min(r.bottom, t.clip.bottom);
+  for (LONG y = r.top; y < r.bottom; ++y)
+    std::fill_n(t.px + static_cast<size_t>(y) * t.width + r.left, std::max<LONG>(0, r.right - r.left), px);
+}
+
+std::shared_ptr<Mapping> map_surface(Table& t, HWND hwnd, int width, int height) {
+  if (auto it = t.surfaces.find(hwnd); it != t.surfaces.end())
+    if (auto m = it->second.lock(); m && m->width == width && m->height == height) return m;
+  proto::surface_open_rep p;
+  if (!nt::call<Req::surface_open>({hv(hwnd), static_cast<uint32_t>(width), static_cast<uint32_t>(height)}, p))
+    return nullptr;
+  auto m = std::make_shared<Mapping>();
+  m->hwnd = hwnd;
+  m->width = static_cast<int>(p.width);
+  m->height = static_cast<int>(p.height);
+  m->bytes = std::max<size_t>(static_cast<size_t>(p.width) * p.height * 4, 4096);
+  void* a = mmap(nullptr, m->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, p.memory, 0);
+  close(p.memory);
+  if (a == MAP_FAILED) {
+    nt::set_last_error(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  m->px = static_cast<uint32_t*>(a);
+  t.surfaces[hwnd] = m;
+  return m;
+}
+
+// ---- device-independent bitmaps ------------------------------------------------
+
+struct DibFormat {
+  int width = 0, height = 0;  // height: absolute
+  bool bottom_up = true;
+  int bits = 0;
+  size_t stride = 0;
+};
+
+std::optional<DibFormat> dib_format(const BITMAPINFOHEADER* h) {
+  if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 ||
+      h->biWidth > kMaxSide || h->biHeight > kMaxSide || h->biHeight < -kMaxSide)
+    return std::nullopt;
+  if (h->biCompression != BI_RGB || (h->biBitCount != 24 && h->biBitCount != 32)) return std::nullopt;
+  DibFormat f;
+  f.width = h->biWidth;
+  f.height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  f.bottom_up = h->biHeight > 0;
+  f.bits = h->biBitCount;
+  f.stride = ((static_cast<size_t>(f.width) * f.bits + 31) / 32) * 4;  // rows end on 4 bytes
+  return f;
+}
+
+int set_dib(Bitmap& b, UINT start, UINT lines, const uint8_t* bits, const DibFormat& f) {
+  if (start >= static_cast<UINT>(f.height)) return 0;
+  lines = std::min<UINT>(lines, static_cast<UINT>(f.height) - start);
+  int n = std::min(f.width, b.width);
+  for (UINT i = 0; i < lines; ++i) {
+    UINT scan = start + i;
+    int y = f.bottom_up ? f.height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
+    if (y >= b.height) continue;
+    const uint8_t* row = bits + static_cast<size_t>(i) * f.stride;
+    uint32_t* out = b.px.data() + static_cast<size_t>(y) * b.width;
+    int step = f.bits / 8;
+    for (int x = 0; x < n; ++x) {
+      const uint8_t* p = row + static_cast<size_t>(x) * step;
+      out[x] = (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+    }
+  }
+  return static_cast<int>(lines);
+}
+
+int get_dib(const Bitmap& b, UINT start, UINT lines, uint8_t* bits, const DibFormat& f) {
+  if (start >= static_cast<UINT>(f.height)) return 0;
+  lines = std::min<UINT>(lines, static_cast<UINT>(f.height) - start);
+  int step = f.bits / 8;
+  for (UINT i = 0; i < lines; ++i) {
+    UINT scan = start + i;
+    int y = f.bottom_up ? f.height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
+    uint8_t* row = bits + static_cast<size_t>(i) * f.stride;
+    std::memset(row, 0, f.stride);
+    if (y >= b.height) continue;
+    const uint32_t* in = b.px.data() + static_cast<size_t>(y) * b.width;
+    for (int x = 0; x < std::min(f.width, b.width); ++x) {
+      uint8_t* p = row + static_cast<size_t>(x) * step;
+      p[0] = static_cast<uint8_t>(in[x]);
+      p[1] = static_cast<uint8_t>(in[x] >> 8);
+      p[2] = static_cast<uint8_t>(in[x] >> 16);
+    }
+  }
+  return static_cast<int>(lines);
+}
+
+bool size_ok(int w, int h) {
+  return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && static_cast<int64_t>(w) * h <= kMaxPixels;
+}
+
+// The pixel of a raster operation that ignores the source, if rop is one.
+std::optional<uint32_t> constant_rop(Table& t, uint32_t hdc, DWORD rop) {
+  if (rop == BLACKNESS) return 0u;
+  if (rop == WHITENESS) return 0xFFFFFFu;
+  if (rop == PATCOPY) {
+    Dc* dc = t.get<Dc>(hdc);
+    Brush* b = dc ? t.get<Brush>(dc->brush) : nullptr;
+    if (!b || b->hollow) return std::nullopt;
+    return pixel_of(b->color);
+  }
+  return std::nullopt;
+}
+
+BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(dst));
+  if (!to) {
+    nt::set_last_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (dw == 0 || dh == 0) return TRUE;
+  bool flip_x = false, flip_y = false;
+  if (dw < 0) { dx += dw; dw = -dw; flip_x = !flip_x; }
+  if (dh < 0) { dy += dh; dh = -dh; flip_y = !flip_y; }
+  if (auto c = constant_rop(t, hv(dst), rop)) {
+    fill_rect(*to, RECT{dx, dy, dx + dw, dy + dh}, *c);
+    return TRUE;
+  }
+  if (rop != SRCCOPY) {
+    nt::set_last_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto from = target_of(t, hv(src));
+  if (!from) {
+    nt::set_last_error(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (sw == 0 || sh == 0) return TRUE;
+  if (sw < 0) { sx += sw; sw = -sw; flip_x = !flip_x; }
+  if (sh < 0) { sy += sh; sh = -sh; flip_y = !flip_y; }
+  if (static_cast<int64_t>(dw) * dh > kMaxPixels || static_cast<int64_t>(sw) * sh > kMaxPixels) {
+    nt::set_last_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Each destination pixel takes the source pixel under its centre; the
+  // source is read whole first, so a DC may copy onto itself.
+  std::vector<int> col(static_cast<size_t>(dw)), row(static_cast<size_t>(dh));
+  for (int i = 0; i < dw; ++i) {
+    int j = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * sw / (2 * static_cast<int64_t>(dw)));
+    col[static_cast<size_t>(i)] = sx + (flip_x ? sw - 1 - j : j);
+  }
+  for (int i = 0; i < dh; ++i) {
+    int j = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * sh / (2 * static_cast<int64_t>(dh)));
+    row[static_cast<size_t>(i)] = sy + (flip_y ? sh - 1 - j : j);
+  }
+  RECT src_area{0, 0, from->width, from->height};
+  if (!from->px) src_area = {0, 0, 0, 0};
+  std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+  std::vector<uint8_t> have(out.size(), 0);
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      int ssx = col[static_cast<size_t>(x)], ssy = row[static_cast<size_t>(y)];
+      if (!inside(src_area, ssx, ssy)) continue;
+      size_t k = static_cast<size_t>(y) * dw + x;
+      out[k] = from->px[static_cast<size_t>(ssy) * from->width + ssx];
+      have[k] = 1;
+    }
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      size_t k = static_cast<size_t>(y) * dw + x;
+      if (have[k] && inside(to->clip, dx + x, dy + y))
+        to->px[static_cast<size_t>(dy + y) * to->width + dx + x] = out[k];
+    }
+  return TRUE;
+}
+
+}  // namespace
+
+// ---- for user32 -------------------------------------------------------------
+
+HDC window_dc(HWND hwnd, int width, int height, const RECT& clip) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  Dc dc;
+  dc.hwnd = hwnd;
+  dc.clip = clip;
+  if (hwnd) {
+    dc.surface = map_surface(t, hwnd, std::max(0, width), std::max(0, height));
+    if (!dc.surface) return nullptr;
+  }
+  return handle_of<HDC>(t.add(std::move(dc)));
+}
+
+HWND dc_window(HDC hdc) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  return dc && !dc->memory ? dc->hwnd : nullptr;
+}
+
+bool release_window_dc(HDC hdc) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  if (!dc || dc->memory) return false;
+  t.objects.erase(hv(hdc));
+  return true;
+}
+
+void forget_window(HWND hwnd) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.surfaces.erase(hwnd);
+}
+
+bool fill(HDC hdc, const RECT& r, COLORREF color) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to) return false;
+  fill_rect(*to, r, pixel_of(color));
+  return true;
+}
+
+bool brush_color(HBRUSH brush, COLORREF& color) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Brush* b = t.get<Brush>(hv(brush));
+  if (!b || b->hollow) return false;
+  color = b->color;
+  return true;
+}
+
+bool draw_masked(HDC hdc, int x, int y, int w, int h, const uint32_t* pixels) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to) return false;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      uint32_t p = pixels[static_cast<size_t>(j) * w + i];
+      if ((p >> 24) && inside(to->clip, x + i, y + j))
+        to->px[static_cast<size_t>(y + j) * to->width + x + i] = p & 0xFFFFFFu;
+    }
+  return true;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+extern "C" {
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  if (hdc && !t.get<Dc>(hv(hdc))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  Dc dc;
+  dc.memory = true;
+  return handle_of<HDC>(t.add(std::move(dc)));
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (dc->memory)
+    if (Bitmap* b = t.get<Bitmap>(dc->bitmap); b && dc->bitmap != kDefaultBitmap) b->selected_in = 0;
+  t.objects.erase(hv(hdc));
+  return TRUE;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  uint32_t v = hv(h);
+  auto it = t.objects.find(v);
+  if (!dc || it == t.objects.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (auto* b = std::get_if<Bitmap>(&it->second)) {
+    // A bitmap goes into one memory DC at a time.
+    if (!dc->memory || (b->selected_in && b->selected_in != hv(hdc))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    uint32_t old = dc->bitmap;
+    if (Bitmap* ob = t.get<Bitmap>(old); ob && old != kDefaultBitmap) ob->selected_in = 0;
+    if (v != kDefaultBitmap) b->selected_in = hv(hdc);
+    dc->bitmap = v;
+    return handle_of<HGDIOBJ>(old);
+  }
+  if (std::holds_alternative<Brush>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->brush, v));
+  if (auto* o = std::get_if<Other>(&it->second)) {
+    if (o->type == OBJ_PEN) return handle_of<HGDIOBJ>(std::exchange(dc->pen, v));
+    if (o->type == OBJ_FONT) return handle_of<HGDIOBJ>(std::exchange(dc->font, v));
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ h) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  uint32_t v = hv(h);
+  auto it = t.objects.find(v);
+  if (it == t.objects.end() || std::holds_alternative<Dc>(it->second)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (is_stock(v)) return TRUE;  // stock objects stay
+  if (auto* b = std::get_if<Bitmap>(&it->second); b && b->selected_in) {
+    SetLastError(ERROR_BUSY);  // still selected: kept, as deleting it would leave the DC dangling
+    return FALSE;
+  }
+  for (auto& [k, o] : t.objects)
+    if (auto* dc = std::get_if<Dc>(&o)) {
+      if (dc->brush == v) dc->brush = kStockBase + 4 * WHITE_BRUSH;
+      if (dc->pen == v) dc->pen = kStockBase + 4 * BLACK_PEN;
+      if (dc->font == v) dc->font = kStockBase + 4 * SYSTEM_FONT;
+    }
+  t.objects.erase(it);
+  return TRUE;
+}
+
+HGDIOBJ WINAPI GetStockObject(int i) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  if (i < 0 || i >= kStockCount || !t.objects.count(kStockBase + 4 * static_cast<uint32_t>(i))) return nullptr;
+  return handle_of<HGDIOBJ>(kStockBase + 4 * static_cast<uint32_t>(i));
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  if (!dc) return nullptr;
+  switch (type) {
+    case OBJ_BITMAP: return dc->memory ? handle_of<HGDIOBJ>(dc->bitmap) : nullptr;
+    case OBJ_BRUSH: return handle_of<HGDIOBJ>(dc->brush);
+    case OBJ_PEN: return handle_of<HGDIOBJ>(dc->pen);
+    case OBJ_FONT: return handle_of<HGDIOBJ>(dc->font);
+  }
+  return nullptr;
+}
+
+DWORD WINAPI GetObjectType(HGDIOBJ h) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  auto it = t.objects.find(hv(h));
+  if (it == t.objects.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (auto* dc = std::get_if<Dc>(&it->second)) return dc->memory ? OBJ_MEMDC : OBJ_DC;
+  if (std::holds_alternative<Bitmap>(it->second)) return OBJ_BITMAP;
+  if (std::holds_alternative<Brush>(it->second)) return OBJ_BRUSH;
+  return std::get<Other>(it->second).type;
+}
+
+int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  if (Bitmap* b = t.get<Bitmap>(hv(h))) {
+    if (!pv) return sizeof(BITMAP);
+    if (c < static_cast<int>(sizeof(BITMAP))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    BITMAP bm{0, b->width, b->height, b->width * 4, 1, 32, nullptr};
+    std::memcpy(pv, &bm, sizeof bm);
+    return sizeof(BITMAP);
+  }
+  if (Brush* br = t.get<Brush>(hv(h))) {
+    if (!pv) return sizeof(LOGBRUSH);
+    if (c < static_cast<int>(sizeof(LOGBRUSH))) return 0;
+    LOGBRUSH lb{br->hollow ? 1u : 0u, br->color, 0};
+    std::memcpy(pv, &lb, sizeof lb);
+    return sizeof(LOGBRUSH);
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return 0;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  if (!t.get<Dc>(hv(hdc))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (cx == 0 || cy == 0) cx = cy = 1;  // an empty size gives the smallest bitmap, as on Windows
+  if (!size_ok(cx, cy)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Bitmap b;
+  b.width = cx;
+  b.height = cy;
+  b.px.assign(static_cast<size_t>(cx) * cy, 0);
+  return handle_of<HBITMAP>(t.add(std::move(b)));
+}
+
+HBITMAP WINAPI CreateBitmap(int w, int h, UINT planes, UINT bits, const VOID* data) {
+  if (!size_ok(w, h) || planes != 1 || (bits != 32 && bits != 24)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.px.assign(static_cast<size_t>(w) * h, 0);
+  if (data) {
+    // Rows of a device-dependent bitmap end on 2 bytes.
+    size_t stride = ((static_cast<size_t>(w) * bits + 15) / 16) * 2;
+    auto* p = static_cast<const uint8_t*>(data);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* q = p + y * stride + static_cast<size_t>(x) * (bits / 8);
+        b.px[static_cast<size_t>(y) * w + x] = (static_cast<uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
+      }
+  }
+  return handle_of<HBITMAP>(t.add(std::move(b)));
+}
+
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* h, DWORD init, const VOID* bits,
+                              const BITMAPINFO* bmi, UINT usage) {
+  if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || !size_ok(h->biWidth, h->biHeight < 0 ? -h->biHeight : h->biHeight)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HBITMAP hbm = CreateCompatibleBitmap(hdc, h->biWidth, h->biHeight < 0 ? -h->biHeight : h->biHeight);
+  if (!hbm) return nullptr;
+  if ((init & CBM_INIT) && bits && bmi) {
+    int height = bmi->bmiHeader.biHeight < 0 ? -bmi->bmiHeader.biHeight : bmi->bmiHeader.biHeight;
+    if (SetDIBits(hdc, hbm, 0, static_cast<UINT>(height), bits, bmi, usage) == 0) {
+      DeleteObject(hbm);
+      return nullptr;
+    }
+  }
+  return hbm;
+}
+
+int WINAPI SetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, const VOID* bits, const BITMAPINFO* bmi,
+                     UINT usage) {
+  auto f = bmi ? dib_format(&bmi->bmiHeader) : std::nullopt;
+  if (!f || !bits || usage != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Bitmap* b = t.get<Bitmap>(hv(hbm));
+  if (!b || hv(hbm) == kDefaultBitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return set_dib(*b, start, lines, static_cast<const uint8_t*>(bits), *f);
+}
+
+int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO bmi, UINT usage) {
+  if (!bmi || usage != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Bitmap* b = t.get<Bitmap>(hv(hbm));
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (!bits) {
+    // Only the description is wanted: the bitmap's own, or the size of the
+    // format the caller asks for.
+    if (h.biBitCount == 0) {
+      h.biWidth = b->width;
+      h.biHeight = b->height;
+      h.biPlanes = 1;
+      h.biBitCount = 32;
+      h.biCompression = BI_RGB;
+    }
+    auto f = dib_format(&h);
+    if (!f) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    h.biSizeImage = static_cast<DWORD>(f->stride * f->height);
+    return b->height;
+  }
+  auto f = dib_format(&h);
+  if (!f) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  h.biSizeImage = static_cast<DWORD>(f->stride * f->height);
+  return get_dib(*b, start, lines, static_cast<uint8_t*>(bits), *f);
+}
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+  return stretch(hdc, x, y, cx, cy, src, x1, y1, cx, cy, rop);
+}
+
+BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs, int ys, int ws, int hs,
+                       DWORD rop) {
+  return stretch(dst, xd, yd, wd, hd, src, xs, ys, ws, hs, rop);
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  if (rop != PATCOPY && rop != BLACKNESS && rop != WHITENESS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return stretch(hdc, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
+}
+
+int WINAPI SetStretchBltMode(HDC hdc, int mode) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(dc->stretch_mode, mode);
+}
+
+int WINAPI GetStretchBltMode(HDC hdc) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  return dc ? dc->stretch_mode : 0;
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  return handle_of<HBRUSH>(t.add(Brush{color & 0xFFFFFFu, false}));
+}
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to || !inside(to->clip, x, y)) return CLR_INVALID;
+  to->px[static_cast<size_t>(y) * to->width + x] = pixel_of(color);
+  return color & 0xFFFFFFu;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to || !inside(to->clip, x, y)) return CLR_INVALID;
+  return color_of(to->px[static_cast<size_t>(y) * to->width + x]);
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  (void)hdc;
+  switch (index) {
+    case HORZRES: return 1024;
+    case VERTRES: return 768;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+  }
+  return 0;
+}
+
+}  // extern "C"

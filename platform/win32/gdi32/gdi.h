@@ -1,0 +1,34 @@
+// What user32 needs of gdi32 beyond the API: device contexts on a window's
+// surface and the drawing that FillRect and DrawIcon do. Internal to the
+// win32 libraries; programs never include it.
+#pragma once
+#include <cstdint>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include "windows.h"
+
+#define GDI_INTERNAL __attribute__((visibility("default")))
+
+namespace gdi {
+
+// A device context drawing into the client surface of a window of this
+// process, `width` x `height` pixels, clipped to `clip` (client coordinates).
+// Null with the last error set when the surface cannot be had.
+GDI_INTERNAL HDC window_dc(HWND hwnd, int width, int height, const RECT& clip);
+// The window of a DC from window_dc, or null.
+GDI_INTERNAL HWND dc_window(HDC hdc);
+// Frees a DC from window_dc; false when hdc is not one.
+GDI_INTERNAL bool release_window_dc(HDC hdc);
+// Drops this process's mapping of a window's surface (the window is gone).
+GDI_INTERNAL void forget_window(HWND hwnd);
+
+GDI_INTERNAL bool fill(HDC hdc, const RECT& r, COLORREF color);
+// The colour of a brush; false for an invalid or hollow brush.
+GDI_INTERNAL bool brush_color(HBRUSH brush, COLORREF& color);
+// Draws w x h pixels (0xAARRGGBB, rows top first); alpha 0 leaves the
+// destination, anything else replaces it.
+GDI_INTERNAL bool draw_masked(HDC hdc, int x, int y, int w, int h, const uint32_t* pixels);
+
+}  // namespace gdi

@@ -1,0 +1,321 @@
+// The built-in control classes: Button, Static and Edit, and the dialog class.
+// Their state lives in the process that owns them; tools read it with the
+// controls' own messages, and a person's click or typing is the same message
+// a mouse or keyboard would cause.
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "user32.h"
+
+namespace user32 {
+WNDPROC dialog_class_procedure();  // dialog.cpp
+
+namespace {
+
+struct ControlState {
+  UINT check = 0;
+  bool pushed = false;
+  HANDLE image = nullptr;
+  WPARAM image_type = 0;
+  HFONT font = nullptr;
+  UINT limit = 30000;
+  DWORD sel_start = 0, sel_end = 0;
+};
+
+std::mutex g_lock;
+std::map<uint32_t, ControlState> g_controls;
+
+ControlState get(HWND h) {
+  std::lock_guard l(g_lock);
+  return g_controls[hv(h)];
+}
+template <class F>
+void set(HWND h, F f) {
+  std::lock_guard l(g_lock);
+  f(g_controls[hv(h)]);
+}
+void forget(HWND h) {
+  std::lock_guard l(g_lock);
+  g_controls.erase(hv(h));
+}
+
+void notify(HWND h, WORD code) {
+  HWND parent = GetParent(h);
+  if (parent)
+    send_message(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), static_cast<LPARAM>(value_of(h)));
+}
+
+// Messages every control answers the same way; true when handled.
+bool common(HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+  switch (msg) {
+    case WM_SETFONT:
+      set(h, [&](ControlState& s) { s.font = reinterpret_cast<HFONT>(wp); });
+      r = 0;
+      return true;
+    case WM_GETFONT:
+      r = static_cast<LRESULT>(value_of(get(h).font));
+      return true;
+    case WM_NCDESTROY:
+      forget(h);
+      return false;
+  }
+  return false;
+}
+
+// ---- Button --------------------------------------------------------------------
+
+UINT button_type(HWND h) { return static_cast<UINT>(GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK; }
+
+bool is_check_type(UINT t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE ||
+         t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
+
+void uncheck_group_siblings(HWND h) {
+  HWND parent = GetParent(h);
+  if (!parent) return;
+  for (HWND c = GetNextDlgGroupItem(parent, h, FALSE); c && c != h; c = GetNextDlgGroupItem(parent, c, FALSE)) {
+    char cls[16] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (!std::strcmp(cls, "Button") && button_type(c) == BS_AUTORADIOBUTTON)
+      send_message(c, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+}
+
+// A completed click: automatic buttons change state, then the parent hears of it.
+void clicked(HWND h) {
+  UINT t = button_type(h);
+  if (t == BS_GROUPBOX) return;
+  if (t == BS_AUTOCHECKBOX)
+    set(h, [](ControlState& s) { s.check = s.check ? BST_UNCHECKED : BST_CHECKED; });
+  else if (t == BS_AUTO3STATE)
+    set(h, [](ControlState& s) { s.check = (s.check + 1) % 3; });
+  else if (t == BS_AUTORADIOBUTTON) {
+    set(h, [](ControlState& s) { s.check = BST_CHECKED; });
+    uncheck_group_siblings(h);
+  }
+  notify(h, BN_CLICKED);
+}
+
+LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (common(h, msg, wp, lp, r)) return r;
+  switch (msg) {
+    case BM_GETCHECK:
+      return is_check_type(button_type(h)) ? get(h).check : 0;
+    case BM_SETCHECK:
+      if (is_check_type(button_type(h)))
+        set(h, [&](ControlState& s) { s.check = static_cast<UINT>(wp) & 3; });
+      return 0;
+    case BM_GETSTATE: {
+      ControlState s = get(h);
+      return s.check | (s.pushed ? BST_PUSHED : 0);
+    }
+    case BM_SETSTATE:
+      set(h, [&](ControlState& s) { s.pushed = wp != 0; });
+      return 0;
+    case BM_SETSTYLE: {
+      LONG style = GetWindowLongA(h, GWL_STYLE);
+      SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((style & ~0xFFFFL) | (wp & 0xFFFF)));
+      return 0;
+    }
+    case BM_SETIMAGE: {
+      if (wp != IMAGE_ICON && wp != IMAGE_BITMAP) return 0;
+      HANDLE prev = nullptr;
+      set(h, [&](ControlState& s) {
+        prev = s.image;
+        s.image = reinterpret_cast<HANDLE>(lp);
+        s.image_type = wp;
+      });
+      return static_cast<LRESULT>(value_of(prev));
+    }
+    case BM_GETIMAGE: {
+      ControlState s = get(h);
+      return s.image_type == wp ? static_cast<LRESULT>(value_of(s.image)) : 0;
+    }
+    case BM_CLICK:
+      // As a mouse would: press and release over the button.
+      send_message(h, WM_LBUTTONDOWN, 1 /* MK_LBUTTON */, 0);
+      send_message(h, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (IsWindowEnabled(h) && button_type(h) != BS_GROUPBOX) set(h, [](ControlState& s) { s.pushed = true; });
+      return 0;
+    case WM_LBUTTONUP: {
+      bool was = false;
+      set(h, [&](ControlState& s) {
+        was = s.pushed;
+        s.pushed = false;
+      });
+      if (was && IsWindowEnabled(h)) clicked(h);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wp == ' ' && IsWindowEnabled(h)) clicked(h);
+      return 0;
+    case WM_GETDLGCODE:
+      switch (button_type(h)) {
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON: case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+      }
+      return DLGC_BUTTON;
+    case WM_NCHITTEST:
+      return button_type(h) == BS_GROUPBOX ? -1 /* HTTRANSPARENT */ : 1 /* HTCLIENT */;
+    case WM_PAINT:
+      if (button_type(h) == BS_OWNERDRAW) {
+        // The parent draws it; a control of its own has no pixels to offer.
+        ControlState s = get(h);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (s.pushed ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+        dis.hwndItem = h;
+        GetClientRect(h, &dis.rcItem);
+        if (HWND parent = GetParent(h))
+          send_message(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      }
+      break;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+// ---- Static --------------------------------------------------------------------
+
+LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (common(h, msg, wp, lp, r)) return r;
+  switch (msg) {
+    case STM_SETICON:
+    case STM_SETIMAGE: {
+      HANDLE prev = nullptr;
+      HANDLE img = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wp : static_cast<WPARAM>(lp));
+      set(h, [&](ControlState& s) {
+        prev = s.image;
+        s.image = img;
+      });
+      return static_cast<LRESULT>(value_of(prev));
+    }
+    case STM_GETICON:
+    case STM_GETIMAGE:
+      return static_cast<LRESULT>(value_of(get(h).image));
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case WM_NCHITTEST:
+      return (GetWindowLongA(h, GWL_STYLE) & SS_NOTIFY) ? 1 : -1;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+// ---- Edit (single line) ------------------------------------------------------------
+
+std::string text_of(HWND h) {
+  auto info = window_info(h);
+  return info ? info->title : std::string();
+}
+
+void replace_text(HWND h, const std::string& text) {
+  DefWindowProcA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  set(h, [&](ControlState& s) { s.sel_start = s.sel_end = static_cast<DWORD>(text.size()); });
+  notify(h, EN_UPDATE);
+  notify(h, EN_CHANGE);
+}
+
+LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (common(h, msg, wp, lp, r)) return r;
+  switch (msg) {
+    case WM_SETTEXT: {
+      std::string t = lp ? reinterpret_cast<LPCSTR>(lp) : "";
+      replace_text(h, t);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      LONG style = GetWindowLongA(h, GWL_STYLE);
+      if (style & ES_READONLY) return 0;
+      std::string t = text_of(h);
+      if (wp == 8 /* backspace */) {
+        if (t.empty()) return 0;
+        t.pop_back();
+      } else if (wp >= 0x20 && wp != 0x7F) {
+        if ((style & ES_NUMBER) && (wp < '0' || wp > '9')) return 0;
+        if (t.size() >= get(h).limit) {
+          notify(h, EN_MAXTEXT);
+          return 0;
+        }
+        char c = static_cast<char>(wp);
+        if (style & ES_UPPERCASE) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (style & ES_LOWERCASE) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        t += c;
+      } else {
+        return 0;
+      }
+      replace_text(h, t);
+      return 0;
+    }
+    case EM_LIMITTEXT:
+      set(h, [&](ControlState& s) { s.limit = wp ? static_cast<UINT>(wp) : 0x7FFFFFFE; });
+      return 0;
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(get(h).limit);
+    case EM_GETSEL: {
+      ControlState s = get(h);
+      if (wp) *reinterpret_cast<DWORD*>(wp) = s.sel_start;
+      if (lp) *reinterpret_cast<DWORD*>(lp) = s.sel_end;
+      return MAKELONG(s.sel_start, s.sel_end);
+    }
+    case EM_SETSEL: {
+      DWORD n = static_cast<DWORD>(text_of(h).size());
+      int a = static_cast<int>(wp), b = static_cast<int>(lp);
+      DWORD start = a < 0 ? n : std::min<DWORD>(static_cast<DWORD>(a), n);
+      DWORD end = b < 0 ? n : std::min<DWORD>(static_cast<DWORD>(b), n);
+      set(h, [&](ControlState& s) {
+        s.sel_start = std::min(start, end);
+        s.sel_end = std::max(start, end);
+      });
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      std::string t = text_of(h);
+      ControlState s = get(h);
+      size_t a = std::min<size_t>(s.sel_start, t.size()), b = std::min<size_t>(s.sel_end, t.size());
+      std::string ins = lp ? reinterpret_cast<LPCSTR>(lp) : "";
+      replace_text(h, t.substr(0, a) + ins + t.substr(b));
+      return 0;
+    }
+    case EM_SETREADONLY: {
+      LONG style = GetWindowLongA(h, GWL_STYLE);
+      SetWindowLongA(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~ES_READONLY));
+      return TRUE;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+void register_one(const char* name, WNDPROC proc, int extra, UINT style) {
+  WNDCLASSA wc{};
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
+}  // namespace
+
+void ensure_builtin_classes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    register_one("Button", button_proc, 0, CS_DBLCLKS | CS_PARENTDC);
+    register_one("Static", static_proc, 0, CS_PARENTDC);
+    register_one("Edit", edit_proc, 0, CS_DBLCLKS | CS_PARENTDC);
+    register_one("#32770", dialog_class_procedure(), DLGWINDOWEXTRA, CS_SAVEBITS | CS_DBLCLKS);
+  });
+}
+
+}  // namespace user32

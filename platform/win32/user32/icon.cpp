@@ -1,0 +1,198 @@
+// Icons: shared handles that the session server knows by module and icon
+// group, and their pixels, read from the module's icon images for drawing.
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "../gdi32/gdi.h"
+#include "../kernel32/rsrc.h"
+#include "user32.h"
+
+namespace user32 {
+namespace {
+
+using proto::Req;
+
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;  // 0xAARRGGBB, rows top first; alpha 0 is transparent
+};
+
+struct IconSource {
+  HMODULE module = nullptr;
+  const desk_resource_entry* group = nullptr;
+  std::optional<IconImage> image;  // decoded on first drawing
+};
+
+struct Icons {
+  std::mutex mu;
+  std::map<uint32_t, IconSource> known;  // handles loaded by this process
+};
+
+Icons& icons() {
+  static Icons* i = new Icons;
+  return *i;
+}
+
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// One image of an icon: a DIB of twice the height (colours, then the 1-bit
+// AND mask), with a palette below 16 bits per pixel.
+std::optional<IconImage> decode_dib(const uint8_t* d, size_t n) {
+  if (n < 40 || u32(d) < 40) return std::nullopt;
+  int32_t w = static_cast<int32_t>(u32(d + 4)), h2 = static_cast<int32_t>(u32(d + 8));
+  int bits = u16(d + 14);
+  uint32_t compression = u32(d + 16), used = u32(d + 32);
+  if (w <= 0 || w > 256 || h2 <= 0 || h2 > 512 || compression != 0) return std::nullopt;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  int h = h2 / 2;
+  size_t colors = bits <= 8 ? (used ? used : (1u << bits)) : 0;
+  size_t off = u32(d);
+  if (colors > 256 || off + colors * 4 > n) return std::nullopt;
+  const uint8_t* pal = d + off;
+  off += colors * 4;
+  size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+  size_t mask_stride = ((static_cast<size_t>(w) + 31) / 32) * 4;
+  if (off + stride * h > n) return std::nullopt;
+  const uint8_t* xor_bits = d + off;
+  const uint8_t* and_bits = off + stride * h + mask_stride * h <= n ? d + off + stride * h : nullptr;
+  IconImage img;
+  img.width = w;
+  img.height = h;
+  img.px.resize(static_cast<size_t>(w) * h);
+  bool any_alpha = false;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = xor_bits + static_cast<size_t>(h - 1 - y) * stride;  // bottom-up
+    for (int x = 0; x < w; ++x) {
+      uint32_t px = 0;
+      if (bits >= 24) {
+        const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
+        px = (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+        if (bits == 32) {
+          px |= static_cast<uint32_t>(p[3]) << 24;
+          any_alpha = any_alpha || p[3];
+        }
+      } else {
+        size_t bit = static_cast<size_t>(x) * bits;
+        unsigned idx = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        if (idx < colors) px = (static_cast<uint32_t>(pal[idx * 4 + 2]) << 16) | (pal[idx * 4 + 1] << 8) | pal[idx * 4];
+      }
+      img.px[static_cast<size_t>(y) * w + x] = px;
+    }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t& px = img.px[static_cast<size_t>(y) * w + x];
+      if (bits == 32 && any_alpha) {
+        px = (px >> 24) >= 128 ? (px | 0xFF000000u) : 0;  // drawn without blending
+        continue;
+      }
+      bool transparent = false;
+      if (and_bits) {
+        const uint8_t* mrow = and_bits + static_cast<size_t>(h - 1 - y) * mask_stride;
+        transparent = (mrow[x / 8] >> (7 - x % 8)) & 1;
+      }
+      px = transparent ? 0 : ((px & 0xFFFFFFu) | 0xFF000000u);
+    }
+  return img;
+}
+
+// The image of the group closest to the standard icon size.
+std::optional<IconImage> decode(const IconSource& s) {
+  const desk_resource_entry* g = s.group;
+  if (!g || g->size < 6) return std::nullopt;
+  const uint8_t* d = g->data;
+  size_t count = u16(d + 4);
+  if (6 + count * 14 > g->size || count == 0) return std::nullopt;
+  int want = GetSystemMetrics(SM_CXICON);
+  size_t best = 0;
+  int best_score = 1 << 30;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = d + 6 + i * 14;
+    int w = e[0] ? e[0] : 256;
+    int bits = u16(e + 6);
+    int score = std::abs(w - want) * 64 - bits;
+    if (score < best_score) {
+      best_score = score;
+      best = i;
+    }
+  }
+  uint16_t id = u16(d + 6 + best * 14 + 12);
+  const desk_resource_entry* img = rsrc::find(s.module, RT_ICON, MAKEINTRESOURCEA(id), g->language);
+  if (!img) return std::nullopt;
+  return decode_dib(img->data, img->size);
+}
+
+std::string name_text(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  return name;
+}
+
+}  // namespace
+}  // namespace user32
+
+using namespace user32;
+
+extern "C" {
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const desk_resource_entry* group = nullptr;
+  std::string module;
+  if (!instance) {
+    // The system's icons (IDI_*): known by name, with no picture of their own yet.
+    if (!IS_INTRESOURCE(name) || reinterpret_cast<uintptr_t>(name) < 32512 ||
+        reinterpret_cast<uintptr_t>(name) > 32517) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    module = "C:\\WINDOWS\\system32\\user32.dll";
+  } else {
+    group = rsrc::find(instance, RT_GROUP_ICON, name, 0);
+    if (!group) return nullptr;  // the last error says why
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(instance, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return nullptr;
+    module.assign(path, n);
+  }
+  proto::icon_register_rep p;
+  if (!nt::call<Req::icon_register>({module, name_text(name)}, p)) return nullptr;
+  Icons& ic = icons();
+  std::lock_guard lock(ic.mu);
+  auto& src = ic.known[p.icon];
+  if (!src.group) {
+    src.module = instance;
+    src.group = group;
+  }
+  return reinterpret_cast<HICON>(static_cast<uintptr_t>(p.icon));
+}
+
+BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  Icons& ic = icons();
+  std::unique_lock lock(ic.mu);
+  auto it = ic.known.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(icon)));
+  if (it == ic.known.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);  // not an icon this process loaded
+    return FALSE;
+  }
+  if (!it->second.image) {
+    auto img = decode(it->second);
+    it->second.image = img ? std::move(*img) : IconImage{};
+  }
+  IconImage img = *it->second.image;
+  lock.unlock();
+  if (img.px.empty()) return TRUE;  // an icon without a picture draws nothing
+  return gdi::draw_masked(hdc, x, y, img.width, img.height, img.px.data());
+}
+
+BOOL WINAPI DestroyIcon(HICON) {
+  // Icons from LoadIconA are shared and stay for the life of the process.
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,185 @@
+// The keyboard and the cursor: global keyboard hooks, which run in the
+// process that receives the key (their library loaded into it as Windows
+// does), character messages, the key state and the cursor position.
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "user32.h"
+
+namespace user32 {
+namespace {
+
+using proto::Req;
+
+// The procedures of hooks resolved in this process, by hook handle. Hooks
+// set here are known at once; others once their library is loaded.
+std::mutex g_hooks_lock;
+std::map<uint32_t, HOOKPROC>& hook_procs() {
+  static std::map<uint32_t, HOOKPROC> m;
+  return m;
+}
+
+HOOKPROC resolve(const proto::HookInfo& h) {
+  {
+    std::lock_guard g(g_hooks_lock);
+    auto it = hook_procs().find(h.hook);
+    if (it != hook_procs().end()) return it->second;
+  }
+  // The library stays loaded while the hook lives, as on Windows. A library
+  // that cannot be loaded skips its hook; the key goes on.
+  HMODULE m = LoadLibraryA(h.module.c_str());
+  if (!m) return nullptr;
+  HOOKPROC proc = nullptr;
+  if (!h.proc_name.empty())
+    proc = reinterpret_cast<HOOKPROC>(GetProcAddress(m, h.proc_name.c_str()));
+  else
+    proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<uintptr_t>(m) + h.offset);
+  if (!proc) {
+    FreeLibrary(m);
+    return nullptr;
+  }
+  std::lock_guard g(g_hooks_lock);
+  hook_procs()[h.hook] = proc;
+  return proc;
+}
+
+// The chain being called on this thread, for CallNextHookEx.
+struct Chain {
+  const std::vector<HOOKPROC>* procs = nullptr;
+  size_t index = 0;
+};
+thread_local Chain t_chain;
+
+char character_of(UINT vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  bool caps = (GetKeyState(0x14 /* VK_CAPITAL */) & 1) != 0;
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift != caps ? vk : vk - 'A' + 'a');
+  if (vk >= '0' && vk <= '9' && !shift) return static_cast<char>(vk);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool keyboard_hooks(const MSG& msg, bool remove) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return true;
+  proto::hook_list_rep p;
+  if (!nt::call<Req::hook_list>({WH_KEYBOARD}, p) || p.hooks.empty()) return true;
+  std::vector<HOOKPROC> procs;
+  for (const auto& h : p.hooks)
+    if (HOOKPROC proc = resolve(h)) procs.push_back(proc);
+  if (procs.empty()) return true;
+  Chain saved = t_chain;
+  t_chain = {&procs, 0};
+  LRESULT r = procs[0](remove ? HC_ACTION : HC_NOREMOVE, msg.wParam, msg.lParam);
+  t_chain = saved;
+  // A hook that returns nonzero keeps the key from the window.
+  return !(remove && r != 0);
+}
+
+}  // namespace user32
+
+using namespace user32;
+
+extern "C" {
+
+HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD tid) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!module && tid == 0) {
+    SetLastError(ERROR_HOOK_NEEDS_HMOD);
+    return nullptr;
+  }
+  proto::hook_set_req q;
+  q.id = static_cast<uint32_t>(id);
+  q.tid = tid;
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  if (n == 0 || n >= sizeof path) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  q.module = path;
+  q.offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(proc) - reinterpret_cast<uintptr_t>(module));
+  // Other processes find the procedure by its exported name when it has one.
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(proc), &info) && info.dli_sname &&
+      info.dli_saddr == reinterpret_cast<void*>(proc))
+    q.proc_name = info.dli_sname;
+  proto::hook_set_rep p;
+  if (!nt::call<Req::hook_set>(q, p)) return nullptr;
+  std::lock_guard g(g_hooks_lock);
+  hook_procs()[p.hook] = proc;
+  return reinterpret_cast<HHOOK>(static_cast<uintptr_t>(p.hook));
+}
+
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
+  uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hook));
+  if (!nt::call<Req::hook_remove>({h})) return FALSE;
+  std::lock_guard g(g_hooks_lock);
+  hook_procs().erase(h);
+  return TRUE;
+}
+
+LRESULT WINAPI CallNextHookEx(HHOOK, int code, WPARAM wp, LPARAM lp) {
+  // The handle is not needed to find the next hook: the chain being run is
+  // the thread's own.
+  Chain& c = t_chain;
+  if (!c.procs || c.index + 1 >= c.procs->size()) return 0;
+  ++c.index;
+  return (*c.procs)[c.index](code, wp, lp);
+}
+
+BOOL WINAPI TranslateMessage(const MSG* m) {
+  if (!m) return FALSE;
+  switch (m->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (char ch = character_of(static_cast<UINT>(m->wParam)))
+        PostMessageA(m->hwnd, m->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                     static_cast<unsigned char>(ch), m->lParam);
+      return TRUE;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return TRUE;
+  }
+  return FALSE;
+}
+
+SHORT WINAPI GetKeyState(int vk) {
+  proto::key_state_rep p;
+  if (!nt::call<Req::key_state>({static_cast<uint32_t>(vk)}, p)) return 0;
+  return static_cast<SHORT>((p.down ? 0x8000 : 0) | (p.toggled ? 1 : 0));
+}
+
+SHORT WINAPI GetAsyncKeyState(int vk) {
+  proto::key_state_rep p;
+  if (!nt::call<Req::key_state>({static_cast<uint32_t>(vk)}, p)) return 0;
+  return static_cast<SHORT>(p.down ? 0x8000 : 0);
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT pt) {
+  if (!pt) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  proto::cursor_get_rep p;
+  if (!nt::call<Req::cursor_get>({}, p)) return FALSE;
+  *pt = {p.x, p.y};
+  return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y) { return nt::call<Req::cursor_set>({x, y}); }
+
+}  // extern "C"

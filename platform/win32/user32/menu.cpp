@@ -1,0 +1,670 @@
+// Menus: kept in the process that made them (a handle names one here), loaded
+// from templates, tracked as popups in a modal loop whose window ("#32768")
+// the session server lists with its items, and menu bars of frame windows.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "user32.h"
+
+#include "../kernel32/rsrc.h"
+
+namespace user32 {
+namespace {
+
+using proto::Req;
+
+struct Item {
+  UINT flags = 0;  // MF_ state and type bits
+  UINT id = 0;
+  HMENU sub = nullptr;
+  std::string text;
+  ULONG_PTR data = 0;
+};
+
+struct Menu {
+  bool popup = true;
+  std::vector<Item> items;
+  UINT default_item = static_cast<UINT>(-1);
+};
+
+std::recursive_mutex g_lock;
+std::map<uint32_t, std::unique_ptr<Menu>> g_menus;
+uint32_t g_next = 0x00A0;
+std::map<uint32_t, HMENU> g_bars;  // window -> menu bar
+
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
+
+Menu* find_menu(HMENU h) {
+  auto it = g_menus.find(value_of(h));
+  if (it == g_menus.end()) {
+    SetLastError(1401 /* ERROR_INVALID_MENU_HANDLE */);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+HMENU new_menu(bool popup) {
+  std::lock_guard l(g_lock);
+  uint32_t h = (g_next++ << 4) | 0x0006;
+  auto m = std::make_unique<Menu>();
+  m->popup = popup;
+  g_menus[h] = std::move(m);
+  return pointer_of<HMENU>(h);
+}
+
+// The item an id (searched depth first, submenus included) or a position names.
+Item* find_item(HMENU h, UINT which, UINT flags, HMENU* owner = nullptr, int depth = 0) {
+  Menu* m = find_menu(h);
+  if (!m || depth > 16) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (which >= m->items.size()) return nullptr;
+    if (owner) *owner = h;
+    return &m->items[which];
+  }
+  for (Item& it : m->items) {
+    if (it.sub) {
+      if (Item* r = find_item(it.sub, which, flags, owner, depth + 1)) return r;
+    } else if (it.id == which && !(it.flags & MF_SEPARATOR)) {
+      if (owner) *owner = h;
+      return &it;
+    }
+  }
+  // A submenu can be named by its handle, as Windows allows.
+  for (Item& it : m->items)
+    if (it.sub && value_of(it.sub) == which) {
+      if (owner) *owner = h;
+      return &it;
+    }
+  return nullptr;
+}
+
+bool make_item(UINT flags, UINT_PTR id, LPCSTR text, Item& it) {
+  it.flags = flags & ~(MF_BYPOSITION | MF_POPUP | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
+  it.flags |= flags & (MF_POPUP | MF_SEPARATOR);
+  if (flags & MF_POPUP) {
+    std::lock_guard l(g_lock);
+    if (!find_menu(pointer_of<HMENU>(id))) return false;
+    it.sub = pointer_of<HMENU>(id);
+    it.id = static_cast<UINT>(-1);
+  } else {
+    it.id = static_cast<UINT>(id);
+  }
+  if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text) it.text = text;
+  if (flags & MF_OWNERDRAW) it.data = value_of(text);
+  return true;
+}
+
+void destroy(HMENU h, int depth) {
+  std::unique_ptr<Menu> m;
+  {
+    std::lock_guard l(g_lock);
+    auto it = g_menus.find(value_of(h));
+    if (it == g_menus.end()) return;
+    m = std::move(it->second);
+    g_menus.erase(it);
+  }
+  if (depth < 16)
+    for (Item& it : m->items)
+      if (it.sub) destroy(it.sub, depth + 1);
+}
+
+// ---- templates ---------------------------------------------------------------
+
+struct Reader {
+  const unsigned char* p;
+  const unsigned char* end;
+  bool ok = true;
+  WORD word() {
+    if (end - p < 2) {
+      ok = false;
+      return 0;
+    }
+    WORD v = static_cast<WORD>(p[0] | (p[1] << 8));
+    p += 2;
+    return v;
+  }
+  std::string text() {
+    std::u16string s;
+    for (;;) {
+      WORD c = word();
+      if (!ok || !c) break;
+      s += static_cast<char16_t>(c);
+    }
+    return ansi_of(s.data(), s.size());
+  }
+};
+
+bool parse_items(Reader& r, HMENU into, int depth) {
+  if (depth > 16) return false;
+  for (;;) {
+    WORD flags = r.word();
+    WORD id = (flags & MF_POPUP) ? 0 : r.word();
+    std::string text = r.text();
+    if (!r.ok) return false;
+    if (flags & MF_POPUP) {
+      HMENU sub = new_menu(true);
+      if (!parse_items(r, sub, depth + 1)) {
+        destroy(sub, 0);
+        return false;
+      }
+      AppendMenuA(into, (flags & ~MF_END & 0xFFFF) | MF_POPUP, value_of(sub), text.c_str());
+    } else if (flags == 0 && id == 0 && text.empty()) {
+      AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(into, flags & ~MF_END, id, text.c_str());
+    }
+    if (flags & MF_END) return true;
+  }
+}
+
+// ---- popup tracking -----------------------------------------------------------
+
+// Messages the "#32768" window takes from tools; a person's mouse would do the same.
+constexpr UINT kMnGetHMenu = 0x01E1;
+constexpr UINT kMnChoose = 0x01F0;  // wParam level, lParam position
+constexpr UINT kMnOpen = 0x01F1;    // wParam level, lParam position
+constexpr UINT kMnCancel = 0x01F2;
+constexpr char kPopupClass[] = "#32768";
+constexpr int kItemHeight = 18, kSeparatorHeight = 8, kMenuWidth = 160;
+
+struct Level {
+  HMENU menu;
+  HWND wnd;
+};
+
+struct Tracking {
+  HWND owner = nullptr;
+  UINT flags = 0;
+  std::vector<Level> levels;
+  bool done = false;
+  UINT chosen = 0;
+};
+thread_local Tracking* t_tracking = nullptr;
+
+void publish(const Tracking& t, size_t level) {
+  proto::menu_publish_req q;
+  q.hwnd = hv(t.levels[level].wnd);
+  q.owner = hv(t.owner);
+  q.level = static_cast<uint32_t>(level);
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(t.levels[level].menu);
+  if (!m) return;
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const Item& it = m->items[i];
+    proto::MenuItem e;
+    e.hwnd = q.hwnd;
+    e.owner = q.owner;
+    e.level = q.level;
+    e.position = static_cast<uint32_t>(i);
+    e.id = it.sub ? 0xFFFFFFFFu : it.id;
+    e.flags = it.flags;
+    e.text = it.text;
+    q.items.push_back(std::move(e));
+  }
+  nt::call<Req::menu_publish>(q);
+}
+
+void close_levels(Tracking& t, size_t keep) {
+  while (t.levels.size() > keep) {
+    HWND w = t.levels.back().wnd;
+    t.levels.pop_back();
+    nt::call<Req::menu_publish>({hv(w), 0, 0, {}});
+    DestroyWindow(w);
+  }
+}
+
+bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, bool bar = false) {
+  if (!bar && !(t.flags & TPM_NONOTIFY))
+    send_message(t.owner, WM_INITMENUPOPUP, value_of(menu), MAKELONG(pos, FALSE));
+  int height = 4;
+  {
+    std::lock_guard l(g_lock);
+    Menu* m = find_menu(menu);
+    if (!m) return false;
+    for (const Item& it : m->items) height += (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+  }
+  HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER,
+                           x, y, kMenuWidth, height, nullptr, nullptr, nullptr, nullptr);
+  if (!w) return false;
+  t.levels.push_back({menu, w});
+  // The bar itself is drawn by its frame; its loop window stays hidden.
+  if (!bar)
+    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  publish(t, t.levels.size() - 1);
+  return true;
+}
+
+// What a click on an item does.
+void activate(Tracking& t, size_t level, UINT pos) {
+  if (level >= t.levels.size()) return;
+  Item item;
+  {
+    std::lock_guard l(g_lock);
+    Item* it = find_item(t.levels[level].menu, pos, MF_BYPOSITION);
+    if (!it) return;
+    item = *it;
+  }
+  if (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) return;  // cannot be chosen
+  send_message(t.owner, WM_MENUSELECT, MAKELONG(item.sub ? pos : item.id, (item.flags & 0xFFFF) | (item.sub ? MF_POPUP : 0)),
+               value_of(t.levels[level].menu));
+  if (item.sub) {
+    close_levels(t, level + 1);
+    RECT r{};
+    GetWindowRect(t.levels[level].wnd, &r);
+    open_level(t, item.sub, pos, r.right, r.top + static_cast<int>(pos) * kItemHeight);
+    return;
+  }
+  t.chosen = item.id;
+  t.done = true;
+}
+
+LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Tracking* t = t_tracking;
+  switch (msg) {
+    case kMnGetHMenu:
+      if (t)
+        for (const Level& l : t->levels)
+          if (l.wnd == hwnd) return static_cast<LRESULT>(value_of(l.menu));
+      return 0;
+    case kMnChoose:
+      if (t) activate(*t, wp, static_cast<UINT>(lp));
+      return 0;
+    case kMnOpen:
+      if (t) {
+        std::lock_guard l(g_lock);
+        Item* it = wp < t->levels.size() ? find_item(t->levels[wp].menu, static_cast<UINT>(lp), MF_BYPOSITION) : nullptr;
+        if (!it || !it->sub) return 0;
+      }
+      if (t) activate(*t, wp, static_cast<UINT>(lp));
+      return 0;
+    case kMnCancel:
+      if (t) t->done = true;
+      return 0;
+    case WM_CLOSE:
+      if (t) t->done = true;
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void ensure_popup_class() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSA wc{};
+    wc.style = CS_SAVEBITS | CS_GLOBALCLASS;
+    wc.lpfnWndProc = popup_proc;
+    wc.lpszClassName = kPopupClass;
+    RegisterClassA(&wc);
+  });
+}
+
+}  // namespace
+
+void attach_menu_bar(HWND hwnd, HMENU menu) {
+  std::lock_guard l(g_lock);
+  if (find_menu(menu)) g_bars[hv(hwnd)] = menu;
+}
+
+void menu_bar_loop(HWND hwnd) {
+  HMENU bar = menu_bar(hwnd);
+  if (!bar || t_tracking) return;
+  ensure_popup_class();
+  Tracking t;
+  t.owner = hwnd;
+  t_tracking = &t;
+  send_message(hwnd, WM_ENTERMENULOOP, FALSE, 0);
+  send_message(hwnd, WM_INITMENU, value_of(bar), 0);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  bool ok = open_level(t, bar, 0, r.left, r.top, true);
+  if (ok) modal_loop([&] { return t.done || !IsWindow(hwnd); });
+  close_levels(t, 0);
+  t_tracking = nullptr;
+  send_message(hwnd, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
+  send_message(hwnd, WM_EXITMENULOOP, FALSE, 0);
+  if (t.chosen && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, t.chosen, 0);
+}
+
+HMENU menu_bar(HWND hwnd) {
+  std::lock_guard l(g_lock);
+  auto it = g_bars.find(hv(hwnd));
+  return it == g_bars.end() ? nullptr : it->second;
+}
+
+void forget_menu_bar(HWND hwnd) {
+  std::lock_guard l(g_lock);
+  g_bars.erase(hv(hwnd));
+}
+
+}  // namespace user32
+
+using namespace user32;
+
+extern "C" {
+
+HMENU WINAPI CreateMenu(void) { return new_menu(false); }
+HMENU WINAPI CreatePopupMenu(void) { return new_menu(true); }
+
+BOOL WINAPI DestroyMenu(HMENU h) {
+  {
+    std::lock_guard l(g_lock);
+    if (!find_menu(h)) return FALSE;
+  }
+  destroy(h, 0);
+  return TRUE;
+}
+
+BOOL WINAPI IsMenu(HMENU h) {
+  std::lock_guard l(g_lock);
+  return g_menus.count(value_of(h)) != 0;
+}
+
+HMENU WINAPI LoadMenuIndirectA(const void* tmpl) {
+  if (!tmpl) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // No size comes with it: a template is trusted as Windows trusts it.
+  auto* p = static_cast<const unsigned char*>(tmpl);
+  Reader r{p, p + 0x100000};
+  WORD version = r.word();
+  WORD offset = r.word();
+  if (version != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  r.p += offset;
+  HMENU h = new_menu(false);
+  if (!parse_items(r, h, 0)) {
+    destroy(h, 0);
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return h;
+}
+
+HMENU WINAPI LoadMenuA(HINSTANCE inst, LPCSTR name) {
+  const desk_resource_entry* e = rsrc::find(inst, RT_MENU, name, 0);
+  if (!e) return nullptr;
+  Reader r{e->data, e->data + e->size};
+  WORD version = r.word();
+  WORD offset = r.word();
+  if (!r.ok || version != 0 || offset > e->size - 4) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  r.p += offset;
+  HMENU h = new_menu(false);
+  if (r.p < r.end && !parse_items(r, h, 0)) {
+    destroy(h, 0);
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return h;
+}
+
+HMENU WINAPI GetSubMenu(HMENU h, int pos) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return nullptr;
+  return m->items[static_cast<size_t>(pos)].sub;
+}
+
+int WINAPI GetMenuItemCount(HMENU h) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT WINAPI GetMenuItemID(HMENU h, int pos) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return static_cast<UINT>(-1);
+  const Item& it = m->items[static_cast<size_t>(pos)];
+  return it.sub ? static_cast<UINT>(-1) : it.id;
+}
+
+int WINAPI GetMenuStringA(HMENU h, UINT which, LPSTR buf, int size, UINT flags) {
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, which, flags);
+  if (!it) return 0;
+  if (!buf || size <= 0) return static_cast<int>(it->text.size());
+  size_t n = std::min(it->text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buf, it->text.data(), n);
+  buf[n] = 0;
+  return static_cast<int>(n);
+}
+
+UINT WINAPI GetMenuState(HMENU h, UINT which, UINT flags) {
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, which, flags);
+  if (!it) return static_cast<UINT>(-1);
+  if (it->sub) {
+    Menu* sub = find_menu(it->sub);
+    UINT count = sub ? static_cast<UINT>(sub->items.size()) : 0;
+    return (count << 8) | ((it->flags | MF_POPUP) & 0xFF);
+  }
+  return it->flags & 0xFFFF;
+}
+
+DWORD WINAPI CheckMenuItem(HMENU h, UINT which, UINT check) {
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, which, check);
+  if (!it) return static_cast<DWORD>(-1);
+  DWORD prev = it->flags & MF_CHECKED;
+  it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+  return prev;
+}
+
+BOOL WINAPI EnableMenuItem(HMENU h, UINT which, UINT enable) {
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, which, enable);
+  if (!it) return -1;
+  BOOL prev = static_cast<BOOL>(it->flags & (MF_GRAYED | MF_DISABLED));
+  it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  return prev;
+}
+
+BOOL WINAPI CheckMenuRadioItem(HMENU h, UINT first, UINT last, UINT check, UINT flags) {
+  std::lock_guard l(g_lock);
+  bool found = false;
+  for (UINT i = first; i <= last; ++i) {
+    Item* it = find_item(h, i, flags);
+    if (!it) continue;
+    found = true;
+    it->flags &= ~MF_CHECKED;
+    if (i == check) it->flags |= MF_CHECKED | MFT_RADIOCHECK;
+    if (i == last) break;
+  }
+  return found;
+}
+
+BOOL WINAPI InsertMenuA(HMENU h, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  if (!m) return FALSE;
+  Item it;
+  if (!make_item(flags, id, text, it)) return FALSE;
+  size_t at = m->items.size();
+  if (flags & MF_BYPOSITION) {
+    if (pos != static_cast<UINT>(-1) && pos < m->items.size()) at = pos;
+  } else {
+    for (size_t i = 0; i < m->items.size(); ++i)
+      if (!m->items[i].sub && m->items[i].id == pos) {
+        at = i;
+        break;
+      }
+  }
+  m->items.insert(m->items.begin() + static_cast<ptrdiff_t>(at), std::move(it));
+  return TRUE;
+}
+
+BOOL WINAPI AppendMenuA(HMENU h, UINT flags, UINT_PTR id, LPCSTR text) {
+  return InsertMenuA(h, static_cast<UINT>(-1), (flags & ~MF_BYCOMMAND) | MF_BYPOSITION, id, text);
+}
+
+BOOL WINAPI ModifyMenuA(HMENU h, UINT pos, UINT flags, UINT_PTR id, LPCSTR text) {
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, pos, flags);
+  if (!it) return FALSE;
+  Item n;
+  if (!make_item(flags, id, text, n)) return FALSE;
+  if (it->sub && it->sub != n.sub) destroy(it->sub, 0);
+  *it = std::move(n);
+  return TRUE;
+}
+
+static BOOL remove_item(HMENU h, UINT pos, UINT flags, bool destroy_sub) {
+  std::lock_guard l(g_lock);
+  HMENU owner = nullptr;
+  Item* it = find_item(h, pos, flags, &owner);
+  if (!it) return FALSE;
+  Menu* m = find_menu(owner);
+  HMENU sub = it->sub;
+  m->items.erase(m->items.begin() + (it - m->items.data()));
+  if (destroy_sub && sub) destroy(sub, 0);
+  return TRUE;
+}
+
+BOOL WINAPI RemoveMenu(HMENU h, UINT pos, UINT flags) { return remove_item(h, pos, flags, false); }
+BOOL WINAPI DeleteMenu(HMENU h, UINT pos, UINT flags) { return remove_item(h, pos, flags, true); }
+
+BOOL WINAPI GetMenuItemInfoA(HMENU h, UINT which, BOOL by_pos, LPMENUITEMINFOA mii) {
+  if (!mii || mii->cbSize < 44) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard l(g_lock);
+  Item* it = find_item(h, which, by_pos ? MF_BYPOSITION : MF_BYCOMMAND);
+  if (!it) return FALSE;
+  if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE))
+    mii->fType = it->flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK);
+  if (mii->fMask & MIIM_STATE) mii->fState = it->flags & kStateBits;
+  if (mii->fMask & MIIM_ID) mii->wID = it->id;
+  if (mii->fMask & MIIM_SUBMENU) mii->hSubMenu = it->sub;
+  if (mii->fMask & MIIM_DATA) mii->dwItemData = it->data;
+  if (mii->fMask & (MIIM_TYPE | MIIM_STRING)) {
+    if (mii->dwTypeData && mii->cch) {
+      size_t n = std::min<size_t>(it->text.size(), mii->cch - 1);
+      std::memcpy(mii->dwTypeData, it->text.data(), n);
+      mii->dwTypeData[n] = 0;
+    }
+    mii->cch = static_cast<UINT>(it->text.size());
+  }
+  return TRUE;
+}
+
+UINT WINAPI GetMenuDefaultItem(HMENU h, UINT by_pos, UINT) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  if (!m || m->default_item >= m->items.size()) return static_cast<UINT>(-1);
+  return by_pos ? m->default_item : m->items[m->default_item].id;
+}
+
+BOOL WINAPI SetMenuDefaultItem(HMENU h, UINT item, UINT by_pos) {
+  std::lock_guard l(g_lock);
+  Menu* m = find_menu(h);
+  if (!m) return FALSE;
+  for (Item& it : m->items) it.flags &= ~MF_DEFAULT;
+  m->default_item = static_cast<UINT>(-1);
+  if (item == static_cast<UINT>(-1)) return TRUE;
+  for (size_t i = 0; i < m->items.size(); ++i)
+    if (by_pos ? i == item : (!m->items[i].sub && m->items[i].id == item)) {
+      m->default_item = static_cast<UINT>(i);
+      m->items[i].flags |= MF_DEFAULT;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+HMENU WINAPI GetMenu(HWND hwnd) { return menu_bar(hwnd); }
+
+BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) {
+    SetLastError(1436 /* ERROR_CHILD_WINDOW_MENU */);
+    return FALSE;
+  }
+  {
+    std::lock_guard l(g_lock);
+    if (menu && !find_menu(menu)) return FALSE;
+    if (menu)
+      g_bars[hv(hwnd)] = menu;
+    else
+      g_bars.erase(hv(hwnd));
+  }
+  // The client area shrinks or grows by the bar's line.
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  return TRUE;
+}
+
+BOOL WINAPI DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
+
+HMENU WINAPI GetSystemMenu(HWND, BOOL) { return nullptr; }
+
+BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
+  {
+    std::lock_guard l(g_lock);
+    if (!find_menu(menu)) return FALSE;
+  }
+  if (!IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (t_tracking) {  // one menu at a time on a thread
+    SetLastError(1401 /* ERROR_INVALID_MENU_HANDLE */);
+    return FALSE;
+  }
+  ensure_popup_class();
+  Tracking t;
+  t.owner = owner;
+  t.flags = flags;
+  t_tracking = &t;
+  if (!(flags & TPM_NONOTIFY)) {
+    send_message(owner, WM_ENTERMENULOOP, TRUE, 0);
+    send_message(owner, WM_INITMENU, value_of(menu), 0);
+  }
+  int height = 0;
+  {
+    std::lock_guard l(g_lock);
+    if (Menu* m = find_menu(menu)) height = static_cast<int>(m->items.size()) * kItemHeight + 4;
+  }
+  if (flags & TPM_RIGHTALIGN) x -= kMenuWidth;
+  else if (flags & TPM_CENTERALIGN) x -= kMenuWidth / 2;
+  if (flags & TPM_BOTTOMALIGN) y -= height;
+  else if (flags & TPM_VCENTERALIGN) y -= height / 2;
+  bool ok = open_level(t, menu, 0, x, y);
+  if (ok) modal_loop([&] { return t.done || !IsWindow(owner); });
+  close_levels(t, 0);
+  t_tracking = nullptr;
+  if (!(flags & TPM_NONOTIFY)) {
+    send_message(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
+    send_message(owner, WM_EXITMENULOOP, TRUE, 0);
+  }
+  if (!ok) return FALSE;
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
+  if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, t.chosen, 0);
+  return TRUE;
+}
+
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
+}
+
+BOOL WINAPI EndMenu(void) {
+  if (!t_tracking) return FALSE;
+  t_tracking->done = true;
+  wake_modal_loop();
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,216 @@
+// The snapshot pipeline: still-capture request, shutter sound, raw frame to
+// JPEG.
+#include "Snapshot.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <mmsystem.h>
+
+#include <CameraControl.h>
+
+#include "JpegFile.h"
+#include <Config.h>
+
+CString LastSnapshotPath;
+
+// The flag must clear within this much real time; a busy wait does not let
+// a machine clock move, so the bound is taken from the performance counter.
+#define STILL_CAPTURE_TIMEOUT_SECONDS 5
+
+void DecodeRawHeader(const BYTE header[4], RawSnapshotHeader* pHeader)
+{
+    pHeader->nFormat = header[0];
+    pHeader->nWidth = (UINT)header[1] * 8;
+    pHeader->nHeight = (UINT)header[2] * 8;
+    switch (pHeader->nHeight)
+    {
+    case 768:
+        pHeader->nWidth = 1024;
+        break;
+    case 800:
+    case 960:
+    case 1024:
+        pHeader->nWidth = 1280;
+        break;
+    }
+}
+
+DWORD RawDataSize(int nFormat, UINT nWidth, UINT nHeight)
+{
+    switch (nFormat)
+    {
+    case SNAP_FMT_BGR24:
+        return nWidth * nHeight * 3;
+    case SNAP_FMT_I420:
+        return nWidth * nHeight * 3 / 2;
+    case SNAP_FMT_YUY2:
+        return nWidth * nHeight * 2;
+    }
+    return 0;
+}
+
+static BYTE ClampComponent(double value)
+{
+    if (value > 255.0)
+        value = 255.0;
+    if (value < 0.0)
+        value = 0.0;
+    return (BYTE)(int)value;
+}
+
+void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb)
+{
+    double u = nU - 128;
+    double v = nV - 128;
+    pRgb[0] = ClampComponent(nY + 1.4075 * v);
+    pRgb[1] = ClampComponent(nY - 0.3455 * u - 0.7169 * v);
+    pRgb[2] = ClampComponent(nY + 1.779 * u);
+}
+
+void ConvertI420(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
+{
+    const BYTE* pY = pData;
+    const BYTE* pU = pData + nWidth * nHeight;
+    const BYTE* pV = pData + nWidth * nHeight * 5 / 4;
+    for (UINT y = 0; y < nHeight; y++)
+    {
+        for (UINT x = 0; x < nWidth; x++)
+        {
+            UINT nChroma = (y / 2) * (nWidth / 2) + x / 2;
+            YuvToRgb(pY[y * nWidth + x], pU[nChroma], pV[nChroma], pRgb + (y * nWidth + x) * 3);
+        }
+    }
+}
+
+void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
+{
+    for (UINT y = 0; y < nHeight; y++)
+    {
+        // Widths are multiples of 8, so pixels always come in pairs.
+        for (UINT x = 0; x + 1 < nWidth; x += 2)
+        {
+            const BYTE* pPair = pData + (y * nWidth + x) * 2;
+            BYTE* pOut = pRgb + (y * nWidth + x) * 3;
+            YuvToRgb(pPair[0], pPair[1], pPair[3], pOut);
+            YuvToRgb(pPair[2], pPair[1], pPair[3], pOut + 3);
+        }
+    }
+}
+
+static double SecondsNow()
+{
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return (double)counter.QuadPart / (double)frequency.QuadPart;
+}
+
+// Asks for a frame; returns 1 when the request was written. The wait ends
+// when the flag clears, at the first failed read, or after the time bound.
+static int RequestStillFrame()
+{
+    CameraControl* pCamera = new CameraControl;
+    pCamera->Open();
+    CameraPropertyRecord record;
+    memset(&record, 0, sizeof(record));
+    pCamera->GetProperty(STILL_CAPTURE_PROPERTY, record);
+    record.Words[7] = 1;
+    int nWritten = pCamera->SetProperty(STILL_CAPTURE_PROPERTY, record);
+    if (nWritten)
+    {
+        double start = SecondsNow();
+        while (record.Words[7] == 1)
+        {
+            if (!pCamera->GetProperty(STILL_CAPTURE_PROPERTY, record))
+                break;
+            if (record.Words[7] == 1 && SecondsNow() - start > STILL_CAPTURE_TIMEOUT_SECONDS)
+            {
+                DebugTrace("still capture: the driver did not clear the flag");
+                nWritten = 0;
+                break;
+            }
+        }
+        // A read that failed before the flag cleared means no frame either.
+        if (record.Words[7] == 1)
+            nWritten = 0;
+    }
+    pCamera->Close();
+    delete pCamera;
+    return nWritten;
+}
+
+void CSnapshot::Capture(int nNumber, CString strFolder)
+{
+    if (!RequestStillFrame())
+        return;
+
+    PlaySoundA("kaka.Wav", NULL, SND_ASYNC);
+
+    char szRawPath[256] = "";
+    GetWindowsDirectoryA(szRawPath, sizeof(szRawPath));
+    strncat(szRawPath, "\\KrSnap.pre", sizeof(szRawPath) - strlen(szRawPath) - 1);
+
+    BYTE header[4] = {0, 0, 0, 0};
+    FILE* pFile = fopen(szRawPath, "r+b");
+    size_t nHeader = 0;
+    if (pFile != NULL)
+    {
+        nHeader = fread(header, 1, sizeof(header), pFile);
+        fclose(pFile);
+    }
+
+    CString strName;
+    strName.Format("KR%04d.jpg", nNumber);
+    LastSnapshotPath = strFolder + strName;
+
+    if (pFile == NULL || nHeader < 3)
+        return;
+
+    RawSnapshotHeader info;
+    DecodeRawHeader(header, &info);
+    // Formats that are not converted, and empty pictures, write nothing.
+    DWORD nDataSize = RawDataSize(info.nFormat, info.nWidth, info.nHeight);
+    if (nDataSize == 0)
+        return;
+
+    BYTE* pData = (BYTE*)malloc(nDataSize);
+    BYTE* pRgb = (BYTE*)malloc(info.nWidth * info.nHeight * 3);
+    size_t nRead = 0;
+    pFile = (pData != NULL && pRgb != NULL) ? fopen(szRawPath, "rb") : NULL;
+    if (pFile != NULL)
+    {
+        if (fseek(pFile, 3, SEEK_SET) == 0)
+            nRead = fread(pData, 1, nDataSize, pFile);
+        fclose(pFile);
+    }
+    if (pFile == NULL || nRead < nDataSize)
+    {
+        DebugTrace("snapshot: %s holds %u of %u bytes of pixel data, nothing converted",
+                   szRawPath, (unsigned)nRead, (unsigned)nDataSize);
+        free(pData);
+        free(pRgb);
+        return;
+    }
+
+    switch (info.nFormat)
+    {
+    case SNAP_FMT_BGR24:
+        memcpy(pRgb, pData, nDataSize);
+        JpegFile::SwapRedBlue(pRgb, info.nWidth, info.nHeight);
+        JpegFile::FlipRows(pRgb, info.nWidth * 3, info.nHeight);
+        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 100);
+        break;
+    case SNAP_FMT_I420:
+        ConvertI420(pData, info.nWidth, info.nHeight, pRgb);
+        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 75);
+        break;
+    case SNAP_FMT_YUY2:
+        ConvertYuy2(pData, info.nWidth, info.nHeight, pRgb);
+        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 75);
+        break;
+    }
+    free(pData);
+    free(pRgb);
+}

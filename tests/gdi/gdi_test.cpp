@@ -1,0 +1,256 @@
+// Painting, drawing and the shell through a real machine: gdiprobe draws and
+// logs, desk captures windows, lists and clicks tray icons and restarts the
+// shell, as a user would.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace {
+
+using json = nlohmann::json;
+using Lines = std::vector<std::string>;
+constexpr const char* kProbe = "C:\\Tests\\gdiprobe.exe";
+
+unsigned start(const desktest::Machine& m, const std::vector<std::string>& args) {
+  std::vector<std::string> a = {kProbe};
+  a.insert(a.end(), args.begin(), args.end());
+  unsigned pid = m.run(a);
+  m.must({"wait", "idle", "--timeout", "30"});
+  return pid;
+}
+
+Lines lines(const desktest::Machine& m, const std::string& prefix, unsigned pid = 0) {
+  Lines out;
+  for (auto& l : m.trace(pid))
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// The handle gdiprobe logged for its window `name`.
+std::string hwnd_of(const desktest::Machine& m, const std::string& name) {
+  auto l = lines(m, "hwnd " + name + " ");
+  if (l.empty()) return "";
+  return l.back().substr(l.back().rfind(' ') + 1);
+}
+
+struct Image {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(uint32_t x, uint32_t y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
+};
+
+Image read_png(const std::string& path) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  Image out;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return out;
+  img.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) return Image{};
+  out.width = img.width;
+  out.height = img.height;
+  return out;
+}
+
+Image capture(const desktest::Machine& m, const std::string& hwnd) {
+  std::string file = m.dir() + "/capture.png";
+  m.must({"capture", hwnd, file});
+  return read_png(file);
+}
+
+// gdiprobe's picture pixel (x, y) as 0xRRGGBB.
+uint32_t pic_pixel(int x, int y) {
+  uint32_t r = 40 * x + 10, g = 100 * y + 5, b = 200 - 20 * x - 30 * y;
+  return (r << 16) | (g << 8) | b;
+}
+
+TEST(Gdi, StretchedPictureReadBackPixelForPixel) {
+  // Both enlarging and shrinking, with widths that pad DIB rows differently.
+  struct Case {
+    int w, h;
+  };
+  for (Case c : {Case{23, 11}, Case{5, 3}, Case{3, 2}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    desktest::Machine m;
+    start(m, {"picture", std::to_string(c.w), std::to_string(c.h)});
+    EXPECT_EQ(lines(m, "setdibits"), Lines{"setdibits 3"});
+    Image img = capture(m, hwnd_of(m, "pic"));
+    ASSERT_EQ(img.width, static_cast<uint32_t>(c.w));
+    ASSERT_EQ(img.height, static_cast<uint32_t>(c.h));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        // Each pixel shows the source pixel under its centre.
+        int sx = (2 * x + 1) * 5 / (2 * c.w), sy = (2 * y + 1) * 3 / (2 * c.h);
+        ASSERT_EQ(img.at(x, y), pic_pixel(sx, sy)) << "at " << x << "," << y;
+      }
+  }
+}
+
+TEST(Gdi, CaptureFailsCleanly) {
+  desktest::Machine m;
+  std::string file = m.dir() + "/none.png";
+  auto r = m.desk({"capture", "0x7777", file});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no such window"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::ifstream(file).good());
+}
+
+TEST(Gdi, DibRowsAlignedToFourBytes) {
+  desktest::Machine m;
+  start(m, {"dib"});
+  EXPECT_EQ(lines(m, "dib "), (Lines{"dib 1 ok", "dib 2 ok", "dib 3 ok", "dib 4 ok"}));
+}
+
+TEST(Gdi, IconDrawnOverClassBackground) {
+  desktest::Machine m;
+  start(m, {"icon"});
+  EXPECT_EQ(lines(m, "drawicon"), Lines{"drawicon 1"});
+  Image img = capture(m, hwnd_of(m, "ico"));
+  ASSERT_EQ(img.width, 40u);
+  const uint32_t white = 0xFFFFFF, red = 0xFF0000, blue = 0x0000FF;
+  struct Probe {
+    int x, y;
+    uint32_t want;
+  };
+  for (Probe p : {Probe{0, 0, white}, Probe{4 + 2, 4 + 2, white} /* masked corner */,
+                  Probe{4 + 5, 4 + 1, red}, Probe{4 + 1, 4 + 10, red}, Probe{4 + 12, 4 + 3, blue},
+                  Probe{4 + 15, 4 + 15, blue}, Probe{4 + 16, 4 + 8, white}, Probe{39, 39, white}})
+    EXPECT_EQ(img.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+}
+
+TEST(Paint, PaintAfterPostedMessagesBeforeTimers) {
+  desktest::Machine m;
+  start(m, {"order"});
+  // The timer falls due while the window waits unpainted; then it goes on.
+  m.must({"clock", "advance", "100"});
+  m.must({"post", hwnd_of(m, "ord"), "WM_USER+10"});
+  m.must({"wait", "idle"});
+  EXPECT_EQ(lines(m, "ord "), (Lines{"ord go", "ord p WM_USER+1", "ord p WM_USER+2", "ord p WM_PAINT",
+                                     "ord s WM_ERASEBKGND", "ord paint 0,0,8,6 erase 0", "ord p WM_TIMER 1"}));
+}
+
+TEST(Paint, InvalidateUpdateAndValidate) {
+  desktest::Machine m;
+  start(m, {"order"});
+  std::string hwnd = hwnd_of(m, "ord");
+  m.must({"post", hwnd, "WM_USER+10"});
+  m.must({"wait", "idle"});
+  m.must({"trace", "--clear"});
+  m.must({"post", hwnd, "WM_USER+11"});
+  m.must({"wait", "idle"});
+  // UpdateWindow paints at once (sent, not posted) and leaves nothing to
+  // paint; a validated window gets no WM_PAINT later.
+  EXPECT_EQ(lines(m, "ord "),
+            (Lines{"ord p WM_USER+11", "ord update 1 1,1,3,3", "ord s WM_PAINT", "ord s WM_ERASEBKGND",
+                   "ord paint 1,1,3,3 erase 0", "ord after 0 0,0,0,0", "ord validated 0 0,0,0,0"}));
+}
+
+json tray(const desktest::Machine& m) { return json::parse(m.must({"--json", "tray"})); }
+
+TEST(Tray, AddModifyDeleteAndTheirErrors) {
+  desktest::Machine m;
+  start(m, {"tray"});
+  EXPECT_EQ(lines(m, "tray "), (Lines{"tray add 1", "tray add again 0", "tray modify unknown 0",
+                                      "tray delete unknown 0"}));
+  json t = tray(m);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0]["uid"], 7);
+  EXPECT_EQ(t[0]["callback"], "0x80e6");
+  EXPECT_EQ(t[0]["hwnd"], hwnd_of(m, "tray"));
+  EXPECT_EQ(t[0]["icon_name"], "#128");
+  EXPECT_NE(t[0]["icon_module"].get<std::string>().find("gdiprobe.exe"), std::string::npos);
+  std::string tip = t[0]["tip"];
+  ASSERT_EQ(tip.size(), 127u);  // the 128-byte field keeps 127 characters
+  EXPECT_EQ(tip.substr(0, 3), "abc");
+
+  std::string hwnd = hwnd_of(m, "tray");
+  m.must({"post", hwnd, "WM_USER+20"});
+  m.must({"wait", "idle"});
+  EXPECT_EQ(tray(m)[0]["tip"], "Modified");
+  m.must({"post", hwnd, "WM_USER+21"});
+  m.must({"wait", "idle"});
+  EXPECT_EQ(lines(m, "tray delete"), (Lines{"tray delete unknown 0", "tray delete 1", "tray delete again 0"}));
+  EXPECT_TRUE(tray(m).empty());
+}
+
+TEST(Tray, ClicksArriveInWindowsOrder) {
+  struct Case {
+    const char* flag;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"--left", {"tray callback 7 WM_LBUTTONDOWN", "tray callback 7 WM_LBUTTONUP"}},
+      {"--right", {"tray callback 7 WM_RBUTTONDOWN", "tray callback 7 WM_RBUTTONUP"}},
+      {"--double",
+       {"tray callback 7 WM_LBUTTONDOWN", "tray callback 7 WM_LBUTTONUP", "tray callback 7 WM_LBUTTONDBLCLK",
+        "tray callback 7 WM_LBUTTONUP"}},
+  };
+  desktest::Machine m;
+  start(m, {"tray"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    m.must({"trace", "--clear"});
+    m.must({"tray", "click", c.flag, "--icon", "0"});
+    m.must({"wait", "idle"});
+    EXPECT_EQ(lines(m, "tray callback"), c.expected);
+  }
+  auto r = m.desk({"tray", "click", "--icon", "3"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no such icon"), std::string::npos) << r.err;
+}
+
+TEST(Tray, IconsOfAnEndedProcessAreRemoved) {
+  desktest::Machine m;
+  unsigned first = start(m, {"tray"});
+  start(m, {"tray"});
+  ASSERT_EQ(tray(m).size(), 2u);
+  m.must({"kill", std::to_string(first)});
+  m.must({"wait", "idle"});
+  json t = tray(m);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_NE(t[0]["pid"], first);
+}
+
+TEST(Tray, ShellRestartEmptiesTheAreaAndAnnouncesItself) {
+  desktest::Machine m;
+  start(m, {"tray"});
+  m.must({"wait", "tray", "--icon", "0", "--timeout", "5"});
+  m.must({"shell", "restart"});
+  m.must({"wait", "idle"});
+  EXPECT_TRUE(tray(m).empty());
+  EXPECT_EQ(lines(m, "tray TaskbarCreated"), Lines{"tray TaskbarCreated"});
+  auto r = m.desk({"wait", "tray", "--timeout", "0.2"});
+  EXPECT_EQ(r.status, 124);
+}
+
+TEST(Shell, ExecuteStartsAProgramOrNothing) {
+  desktest::Machine m;
+  start(m, {"shellexec", kProbe, "say started-by-the-shell"});
+  m.must({"wait", "idle"});
+  EXPECT_EQ(lines(m, "shellexec"), Lines{"shellexec started"});
+  EXPECT_EQ(lines(m, "started-by"), Lines{"started-by-the-shell"});
+
+  m.must({"trace", "--clear"});
+  start(m, {"shellexec", "C:\\Tests\\missing.exe"});
+  EXPECT_EQ(lines(m, "shellexec"), Lines{"shellexec failed 2"});
+  EXPECT_TRUE(json::parse(m.must({"--json", "ps"})).empty());  // nothing was started
+}
+
+TEST(Shell, WindowsFolderThroughAnItemIdList) {
+  desktest::Machine m;
+  start(m, {"folder"});
+  EXPECT_EQ(lines(m, "folder"), Lines{"folder 1 C:\\WINDOWS"});
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// KrMnt's start, its hidden main window, its tray icon and its refusal to
+// run twice, through a real machine.
+#include <gtest/gtest.h>
+
+#include "krmnt.h"
+
+namespace {
+
+using desktest::Machine;
+using namespace krmnt;
+
+TEST(Spine, StartsHiddenWithItsTrayIcon) {
+  Machine m;
+  unsigned pid = start(m);
+  json icons = tray(m);
+  ASSERT_EQ(icons.size(), 1u) << icons.dump();
+  EXPECT_EQ(icons[0]["tip"], "Karst Camera");
+  EXPECT_EQ(icons[0]["pid"], pid);
+  EXPECT_EQ(icons[0]["icon_name"], "#128") << icons.dump();
+
+  std::string hwnd = main_window(m, pid);
+  ASSERT_FALSE(hwnd.empty());
+  // The template is visible, but the window never shows.
+  EXPECT_FALSE(visible(m, hwnd));
+  advance(m, 3000);
+  EXPECT_FALSE(visible(m, hwnd));
+  EXPECT_TRUE(has_line(m.trace(pid), "init ........init"));
+}
+
+TEST(Spine, ZoomShowsThePanelCloseAndMinimizeHideIt) {
+  Machine m;
+  m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1"});
+  unsigned pid = start(m);
+  std::string hwnd = main_window(m, pid);
+
+  command(m, hwnd, kCommandZoom);
+  EXPECT_TRUE(visible(m, hwnd));
+
+  // A close request (Alt+F4) hides the panel; the program goes on.
+  m.must({"close", hwnd});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_FALSE(visible(m, hwnd));
+  EXPECT_TRUE(running(m, pid));
+  EXPECT_TRUE(has_line(m.trace(pid), " ------by case 2"));
+  EXPECT_EQ(tray(m).size(), 1u);
+
+  command(m, hwnd, kCommandZoom);
+  EXPECT_TRUE(visible(m, hwnd));
+  m.must({"minimize", hwnd});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_FALSE(visible(m, hwnd));
+  EXPECT_TRUE(running(m, pid));
+
+  command(m, hwnd, kCommandZoom);
+  EXPECT_TRUE(visible(m, hwnd));
+}
+
+TEST(Spine, EscDoesNothingAndEnterEndsTheProgram) {
+  Machine m;
+  m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1"});
+  unsigned pid = start(m);
+  std::string hwnd = main_window(m, pid);
+  command(m, hwnd, kCommandZoom);
+
+  m.must({"key", "--press", "--vk", "0x1B"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_TRUE(visible(m, hwnd));
+  EXPECT_TRUE(running(m, pid));
+
+  // Enter while no push button has the focus (Tab moves it from the first
+  // arrow past the other three to the trackbar): the dialog's OK.
+  for (int i = 0; i < 4; ++i) m.must({"key", "--press", "--vk", "0x09"});
+  m.must({"key", "--press", "--vk", "0x0D"});
+  m.must({"wait", "exit", std::to_string(pid)});
+  EXPECT_TRUE(tray(m).empty());
+}
+
+TEST(Spine, ExitEndsTheProgramWithoutShowingThePanel) {
+  Machine m;
+  unsigned pid = start(m);
+  std::string hwnd = main_window(m, pid);
+  m.must({"post", hwnd, "WM_COMMAND", std::to_string(kCommandExit), "0"});
+  m.must({"wait", "exit", std::to_string(pid)});
+  EXPECT_TRUE(tray(m).empty());
+  auto lines = m.trace(pid);
+  EXPECT_TRUE(has_line(lines, " ------by case 3"));
+  EXPECT_FALSE(has_line(lines, " ------by case 2"));
+}
+
+TEST(Spine, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
+  Machine m;
+  unsigned first = start(m);
+  unsigned second = desk_json(m, {"run", kKrMnt})["pid"];
+  m.must({"wait", "exit", std::to_string(second)});
+  json icons = tray(m);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0]["pid"], first);
+  EXPECT_TRUE(running(m, first));
+  EXPECT_TRUE(desk_json(m, {"windows", "--all", "--pid", std::to_string(second)}).empty());
+}
+
+TEST(Spine, CopiesStartedTogetherLeaveExactlyOne) {
+  Machine m;
+  std::vector<unsigned> pids;
+  for (int i = 0; i < 4; ++i) pids.push_back(desk_json(m, {"run", kKrMnt})["pid"]);
+  m.must({"wait", "idle", "--timeout", "30"});
+  int alive = 0;
+  for (unsigned pid : pids)
+    if (running(m, pid)) ++alive;
+  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(tray(m).size(), 1u);
+}
+
+TEST(Spine, TheUiLanguageChoosesTheMenu) {
+  Machine m;
+  m.must({"language", "1031"});
+  start(m);
+  json items = open_tray_menu(m);
+  bool exit_found = false;
+  for (const auto& item : items)
+    if (item["id"] == kCommandExit) {
+      EXPECT_EQ(item["text"], "Beenden");
+      exit_found = true;
+    }
+  EXPECT_TRUE(exit_found) << items.dump();
+  m.must({"menu", "cancel"});
+}
+
+}  // namespace

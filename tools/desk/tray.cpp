@@ -1,0 +1,157 @@
+// The shell: tray (list), tray click, shell restart, wait tray.
+#include <time.h>
+
+#include "context.h"
+
+namespace desk {
+
+namespace {
+
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
+                   WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205;
+
+struct Icon {
+  proto::TrayIcon t;
+  std::string module, name;  // empty when the icon is not one the machine knows
+};
+
+std::vector<Icon> tray_icons(Context& ctx) {
+  auto rep = ctx.call<proto::Req::tray_list>({}, "cannot read the notification area");
+  std::vector<Icon> out;
+  for (auto& t : rep.icons) {
+    Icon i{t, {}, {}};
+    proto::icon_describe_rep d;
+    if (t.icon && ctx.try_call<proto::Req::icon_describe>({t.icon}, d) == 0) {
+      i.module = d.module;
+      i.name = d.name;
+    }
+    out.push_back(std::move(i));
+  }
+  return out;
+}
+
+std::string icon_text(const Icon& i) {
+  if (!i.t.icon) return "-";
+  if (i.module.empty()) return hex32(i.t.icon);
+  return hex32(i.t.icon) + " (" + i.module + " " + i.name + ")";
+}
+
+json icon_json(size_t index, const Icon& i) {
+  return json{{"index", index},
+              {"hwnd", hex32(i.t.hwnd)},
+              {"pid", i.t.pid},
+              {"uid", i.t.id},
+              {"callback", i.t.callback ? json(hex32(i.t.callback)) : json(nullptr)},
+              {"icon", i.t.icon ? json(hex32(i.t.icon)) : json(nullptr)},
+              {"icon_module", i.module.empty() ? json(nullptr) : json(i.module)},
+              {"icon_name", i.name.empty() ? json(nullptr) : json(i.name)},
+              {"tip", i.t.tip}};
+}
+
+uint64_t real_now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+void add_tray_verbs(CLI::App& app, Context& ctx) {
+  CLI::App* tray = app.add_subcommand("tray", "List the icons of the notification area");
+  tray->require_subcommand(0, 1);
+  tray->footer(
+      "Icons are listed in the order they were added; --icon N of the other tray verbs\n"
+      "counts in this order from 0. An icon names the module and icon group it came from.");
+  tray->callback([&ctx, tray] {
+    if (!tray->get_subcommands().empty()) return;
+    auto icons = tray_icons(ctx);
+    json j = json::array();
+    std::string text = icons.empty() ? "no icons" : "#  HWND        PID    UID   CALLBACK  ICON  TIP\n";
+    for (size_t n = 0; n < icons.size(); ++n) {
+      const Icon& i = icons[n];
+      j.push_back(icon_json(n, i));
+      char line[256];
+      std::snprintf(line, sizeof line, "%-2zu %-11s %-6u %-5u %-9s ", n, hex32(i.t.hwnd).c_str(), i.t.pid,
+                    i.t.id, i.t.callback ? hex32(i.t.callback).c_str() : "-");
+      text += line + icon_text(i) + "  \"" + i.t.tip + "\"\n";
+    }
+    ctx.print(j, text);
+  });
+
+  struct ClickOpts {
+    bool right = false, left = false, dbl = false;
+    std::string icon = "0";
+  };
+  auto co = std::make_shared<ClickOpts>();
+  CLI::App* click = tray->add_subcommand("click", "Click an icon: its window gets the shell's callback messages");
+  click->add_flag("--left", co->left, "A left click (the default)");
+  click->add_flag("--right", co->right, "A right click");
+  click->add_flag("--double", co->dbl, "A left double click");
+  click->add_option("--icon", co->icon, "Which icon, counted from 0 as desk tray lists them (default 0)")
+      ->option_text("N");
+  click->footer(
+      "The icon's callback message is posted with wParam = the icon's id and lParam = each\n"
+      "mouse message in turn: left WM_LBUTTONDOWN, WM_LBUTTONUP; right WM_RBUTTONDOWN,\n"
+      "WM_RBUTTONUP; double WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP.");
+  click->callback([&ctx, co] {
+    if (int(co->left) + int(co->right) + int(co->dbl) > 1) throw Failure("give one of --left, --right, --double");
+    uint32_t index = static_cast<uint32_t>(parse_number(co->icon, "icon number", 0, 0xFFFF));
+    std::vector<uint32_t> msgs;
+    std::string kind = "left";
+    if (co->right) {
+      msgs = {WM_RBUTTONDOWN, WM_RBUTTONUP};
+      kind = "right";
+    } else if (co->dbl) {
+      msgs = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+      kind = "double";
+    } else {
+      msgs = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    }
+    ctx.call<proto::Req::tray_click>({index, msgs}, "cannot click icon " + std::to_string(index),
+                                     [](uint32_t st) -> std::string {
+                                       if (st == kErrInvalidParameter) return "no such icon (see desk tray)";
+                                       if (st == 1400) return "its window is gone";
+                                       return {};
+                                     });
+    ctx.print(json{{"clicked", index}, {"click", kind}}, kind + " click on icon " + std::to_string(index));
+  });
+
+  CLI::App* shell = app.add_subcommand("shell", "The shell that keeps the notification area");
+  shell->require_subcommand(1, 1);
+  CLI::App* restart = shell->add_subcommand(
+      "restart", "Restart the shell: the area is emptied and \"TaskbarCreated\" goes to every top-level window");
+  restart->callback([&ctx] {
+    auto rep = ctx.call<proto::Req::shell_restart>({}, "cannot restart the shell");
+    ctx.print(json{{"message", hex32(rep.message)}, {"windows", rep.windows}},
+              "shell restarted; TaskbarCreated (" + hex32(rep.message) + ") posted to " +
+                  std::to_string(rep.windows) + " windows");
+  });
+
+  struct WaitOpts {
+    std::string icon, timeout;
+  };
+  auto wo = std::make_shared<WaitOpts>();
+  CLI::App* wait = ctx.group(app, "wait", "Wait for a condition, with a time bound");
+  CLI::App* wt = wait->add_subcommand("tray", "Wait until the notification area has an icon (or icon N)");
+  wt->add_option("--icon", wo->icon, "Wait for icon N, counted from 0")->option_text("N");
+  add_timeout_option(wt, wo->timeout);
+  wt->callback([&ctx, wo] {
+    uint32_t timeout = parse_timeout(wo->timeout);
+    size_t index = wo->icon.empty() ? 0 : parse_number(wo->icon, "icon number", 0, 0xFFFF);
+    uint64_t deadline = real_now_ms() + timeout;
+    for (;;) {
+      auto icons = tray_icons(ctx);
+      if (icons.size() > index) {
+        ctx.print(icon_json(index, icons[index]), "icon " + std::to_string(index) + " \"" + icons[index].t.tip + "\"");
+        return;
+      }
+      if (real_now_ms() >= deadline) break;
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    throw Failure("no icon " + std::to_string(index) + " in the notification area after " + seconds(timeout) + " s",
+                  kExitTimeout);
+  });
+}
+
+}  // namespace desk
