@@ -7,6 +7,7 @@
 #include <resource.h>
 
 #include <CameraPresence.h>
+#include <CameraSettings.h>
 #include <Snapshot.h>
 
 #include "Config.h"
@@ -26,6 +27,7 @@ BEGIN_MESSAGE_MAP(CMonitorDlg, CDialog)
     ON_COMMAND(ID_ZOOM, OnZoom)
     ON_COMMAND(ID_EXIT, OnExit)
     ON_COMMAND(ID_TAKE_PICTURE, OnTakePicture)
+    ON_COMMAND(ID_CAMERA_SETTINGS, OnCameraSettings)
     ON_COMMAND(ID_CAPTURE_PROGRAM, OnCaptureProgram)
     ON_COMMAND(ID_FREQUENCY_50HZ, OnFrequency50)
     ON_COMMAND(ID_FREQUENCY_60HZ, OnFrequency60)
@@ -297,6 +299,11 @@ void CMonitorDlg::OnTakePicture()
     m_viewer->ShowWindow(SW_SHOWNORMAL);
     m_viewer->LoadPicture(LastSnapshotPath);
     m_viewer->FitToPicture();
+}
+
+void CMonitorDlg::OnCameraSettings()
+{
+    ShowCameraSettings();
 }
 
 void CMonitorDlg::OnCaptureProgram()

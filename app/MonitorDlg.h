@@ -80,6 +80,7 @@ protected:
     afx_msg void OnZoom();
     afx_msg void OnExit();
     afx_msg void OnTakePicture();
+    afx_msg void OnCameraSettings();
     afx_msg void OnCaptureProgram();
     afx_msg void OnFrequency50();
     afx_msg void OnFrequency60();

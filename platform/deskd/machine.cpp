@@ -34,6 +34,10 @@ constexpr const char* kDefaultMachineHive =
     "\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Cam8421]\n"
     "\"APCustomer\"=dword:0000001f\n"
+    "\n"
+    // The capture device's settings page.
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{71F96464-78F3-11D0-A18C-00A0C9118956}\\InprocServer32]\n"
+    "@=\"C:\\\\WINDOWS\\\\system32\\\\kswdmcap.ax\"\n"
     "\n";
 constexpr const char* kDefaultUserHive =
     "Windows Registry Editor Version 5.00\n"

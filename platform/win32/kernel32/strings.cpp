@@ -35,13 +35,21 @@ std::string charset_of(UINT cp) {
 
 // One converter per direction and code page and thread: opening one is far
 // dearer than a conversion.
+// The converters are closed when their thread ends.
+struct ConverterCache {
+  std::map<std::pair<std::string, bool>, iconv_t> open;
+  ~ConverterCache() {
+    for (auto& entry : open) iconv_close(entry.second);
+  }
+};
+
 iconv_t converter(UINT cp, bool to_wide) {
-  thread_local std::map<std::pair<std::string, bool>, iconv_t> cache;
+  thread_local ConverterCache cache;
   std::string cs = charset_of(cp);
   auto key = std::make_pair(cs, to_wide);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (auto it = cache.open.find(key); it != cache.open.end()) return it->second;
   iconv_t c = to_wide ? iconv_open("UTF-16LE", cs.c_str()) : iconv_open(cs.c_str(), "UTF-16LE");
-  if (c != reinterpret_cast<iconv_t>(-1)) cache[key] = c;
+  if (c != reinterpret_cast<iconv_t>(-1)) cache.open[key] = c;
   return c;
 }
 

@@ -125,6 +125,9 @@ std::string builtin_class(const std::string& cls) {
 
 bool parse_template(const void* tmpl, size_t size, DialogLayout& d) {
   auto* b = static_cast<const uint8_t*>(tmpl);
+  // A template passed by pointer has no known size; keep its assumed end
+  // inside the address space.
+  size = std::min<size_t>(size, UINTPTR_MAX - reinterpret_cast<uintptr_t>(b));
   Reader r{b, b, b + size};
   bool ex = size >= 4 && b[0] == 1 && b[1] == 0 && b[2] == 0xFF && b[3] == 0xFF;
   WORD count = 0;
