@@ -232,11 +232,19 @@ TEST_F(JpegTest, FailedWritesLeaveNoFile) {
   EXPECT_EQ(components(get("C:\\Tests\\full.jpg")), 1);
 }
 
+// The sanitizers make every case several times slower; fewer cases keep the
+// run within the test's time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kFuzzCases = "2000";
+#else
+constexpr const char* kFuzzCases = "20000";
+#endif
+
 TEST_F(JpegTest, MutatedFilesNeverCrashOrLeak) {
   // Three seeds written by the library (baseline, progressive, with restart
-  // markers) and one grey file of ours, mutated 20,000 times.
-  auto r = probe(m, {"fuzz", "C:\\Tests", "20000", "20261212"}, 1200);
-  EXPECT_EQ(r.values["cases"], "20000") << r.out;
+  // markers) and one grey file of ours, mutated many times.
+  auto r = probe(m, {"fuzz", "C:\\Tests", kFuzzCases, "20261212"}, 1200);
+  EXPECT_EQ(r.values["cases"], kFuzzCases) << r.out;
   EXPECT_EQ(r.values["leaks"], "0") << r.out;
   EXPECT_GT(std::stoi(r.values["decoded"]), 0);
   EXPECT_GT(std::stoi(r.values["refused"]), 0);
