@@ -22,6 +22,16 @@ static void ReadOemFrequency(char* szBuf, DWORD cchBuf)
     GetPrivateProfileStringA("Frequency", "PowerFrequency", "50", szBuf, cchBuf, OemIniPath);
 }
 
+// "50" and "60" (exactly) select a frequency; any other text selects none.
+static int OemFrequencyCode(const char* pszText)
+{
+    if (strcmp(pszText, "50") == 0)
+        return POWERLINE_50HZ;
+    if (strcmp(pszText, "60") == 0)
+        return POWERLINE_60HZ;
+    return 0;
+}
+
 static void StorePowerFrequency(DWORD dwValue)
 {
     WriteRegistryValue(HKEY_CURRENT_USER, kSettingsKey, "PowerFrequency", REG_DWORD,
@@ -58,12 +68,8 @@ void CMonitorDlg::RunStartupFrequencyAction(DWORD dwPowerFrequency)
         ReadOemFrequency(szBuf, sizeof(szBuf));
         DebugTrace("31init2 ..%d,szError...%s,szBuf....%s", CustomerNumber, OemIniPath, szBuf);
 
-        int nCode = 0;
-        if (strcmp(szBuf, "50") == 0)
-            nCode = POWERLINE_50HZ;
-        else if (strcmp(szBuf, "60") == 0)
-            nCode = POWERLINE_60HZ;
-        else
+        int nCode = OemFrequencyCode(szBuf);
+        if (nCode == 0)
             return;
 
         const char* pszHz = nCode == POWERLINE_50HZ ? "50Hz" : "60Hz";
@@ -118,12 +124,8 @@ void CMonitorDlg::RetryFrequency()
     ReadOemFrequency(szBuf, sizeof(szBuf));
     DebugTrace("tm .szError...%s,szBuf....%s", OemIniPath, szBuf);
 
-    int nCode = 0;
-    if (strcmp(szBuf, "50") == 0)
-        nCode = POWERLINE_50HZ;
-    else if (strcmp(szBuf, "60") == 0)
-        nCode = POWERLINE_60HZ;
-    else
+    int nCode = OemFrequencyCode(szBuf);
+    if (nCode == 0)
         return;
 
     const char* pszHz = nCode == POWERLINE_50HZ ? "50Hz" : "60Hz";

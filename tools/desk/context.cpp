@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -191,6 +192,21 @@ std::string host_path_of(Context& ctx, std::string_view winpath, std::string* fu
   if (!host) throw Failure("cannot map " + *full + ": " + err);
   if (full_win) *full_win = *full;
   return *host;
+}
+
+bool poll_until(uint32_t timeout_ms, const std::function<bool()>& done) {
+  auto now_ms = [] {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+  };
+  uint64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    if (now_ms() >= deadline) return false;
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 void add_timeout_option(CLI::App* verb, std::string& storage) {

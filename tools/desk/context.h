@@ -154,6 +154,11 @@ std::string host_path_of(Context& ctx, std::string_view winpath, std::string* fu
 void add_timeout_option(CLI::App* verb, std::string& storage);
 inline constexpr const char* kDefaultTimeout = "30";
 
+// Checks `done` until it holds or `timeout_ms` of real time have passed; true
+// when it held. The server has no change notifications for what desk waits
+// on (windows, menus, icons), so this looks again every 10 ms.
+bool poll_until(uint32_t timeout_ms, const std::function<bool()>& done);
+
 // Text helpers.
 std::string lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);

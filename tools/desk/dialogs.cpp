@@ -57,21 +57,6 @@ uint32_t parse_window(std::string_view text) {
   return static_cast<uint32_t>(parse_number(text, "HWND", 1, 0xFFFFFFFFu));
 }
 
-uint64_t real_now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-bool poll(uint32_t timeout_ms, const std::function<bool()>& done) {
-  uint64_t deadline = real_now_ms() + timeout_ms;
-  for (;;) {
-    if (done()) return true;
-    if (real_now_ms() >= deadline) return false;
-    timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-}
 
 // What a person reads: without the mnemonic marks and the accelerator text.
 std::string plain(std::string_view s) {
@@ -348,7 +333,7 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
     if (!open_menus(ctx).empty()) throw Failure("a menu is already open");
     post(ctx, hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
     std::vector<proto::MenuItem> items;
-    bool ok = poll(5000, [&] {
+    bool ok = poll_until(5000, [&] {
       items = open_menus(ctx);
       return std::any_of(items.begin(), items.end(), [&](auto& m) { return m.owner == hwnd; });
     });
@@ -614,7 +599,7 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
   wm->callback([&ctx, timeout] {
     uint32_t t = parse_timeout(*timeout);
     std::vector<proto::MenuItem> items;
-    if (!poll(t, [&] { return !(items = open_menus(ctx)).empty(); }))
+    if (!poll_until(t, [&] { return !(items = open_menus(ctx)).empty(); }))
       throw Failure("no menu opened within " + seconds(t) + " s", kExitTimeout);
     ctx.print(json{{"hwnd", hex32(items.front().hwnd)}}, hex32(items.front().hwnd));
   });
@@ -624,7 +609,7 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
   wb->callback([&ctx, timeout, wtext] {
     uint32_t t = parse_timeout(*timeout);
     proto::MsgBox found{};
-    bool ok = poll(t, [&] {
+    bool ok = poll_until(t, [&] {
       for (auto& b : boxes(ctx, false))
         if (wtext->empty() || b.text.find(*wtext) != std::string::npos) {
           found = b;

@@ -48,12 +48,6 @@ json icon_json(size_t index, const Icon& i) {
               {"tip", i.t.tip}};
 }
 
-uint64_t real_now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 }  // namespace
 
 void add_tray_verbs(CLI::App& app, Context& ctx) {
@@ -138,16 +132,10 @@ void add_tray_verbs(CLI::App& app, Context& ctx) {
   wt->callback([&ctx, wo] {
     uint32_t timeout = parse_timeout(wo->timeout);
     size_t index = wo->icon.empty() ? 0 : parse_number(wo->icon, "icon number", 0, 0xFFFF);
-    uint64_t deadline = real_now_ms() + timeout;
-    for (;;) {
-      auto icons = tray_icons(ctx);
-      if (icons.size() > index) {
-        ctx.print(icon_json(index, icons[index]), "icon " + std::to_string(index) + " \"" + icons[index].t.tip + "\"");
-        return;
-      }
-      if (real_now_ms() >= deadline) break;
-      timespec pause{0, 10 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+    std::vector<Icon> icons;
+    if (poll_until(timeout, [&] { return (icons = tray_icons(ctx)).size() > index; })) {
+      ctx.print(icon_json(index, icons[index]), "icon " + std::to_string(index) + " \"" + icons[index].t.tip + "\"");
+      return;
     }
     throw Failure("no icon " + std::to_string(index) + " in the notification area after " + seconds(timeout) + " s",
                   kExitTimeout);

@@ -143,24 +143,6 @@ proto::WindowInfo window_of(Context& ctx, uint32_t hwnd) {
                                            }).info;
 }
 
-uint64_t real_now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-// Checks `done` until it holds or the time runs out. The window table has no
-// change notification yet, so this looks again every few milliseconds.
-bool poll_until(uint32_t timeout_ms, const std::function<bool()>& done) {
-  uint64_t deadline = real_now_ms() + timeout_ms;
-  for (;;) {
-    if (done()) return true;
-    if (real_now_ms() >= deadline) return false;
-    timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
 }  // namespace
 
 void add_window_verbs(CLI::App& app, Context& ctx) {
