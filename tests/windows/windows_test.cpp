@@ -464,6 +464,35 @@ TEST(Activation, AcrossProcessesAndFromDesk) {
   EXPECT_NE(std::find(closing.begin(), closing.end(), "two s WM_CLOSE"), closing.end());
 }
 
+// The user dragging a sizing border: what a drag sends, ending in the size
+// asked for; a window without the border stays as it is.
+TEST(Sizing, ResizeFromDeskSendsTheMessagesOfADrag) {
+  desktest::Machine m;
+  start(m, {"window", "main", "visible"});
+  start(m, {"window", "pop", "visible", "popup"});
+  for (const char* name : {"main", "pop"}) {
+    std::string h = m.must({"wait", "window", "--class", "WinProbe", "--title", name});
+    h.pop_back();
+    m.must({"trace", "--clear"});
+    m.must({"resize", h, "400", "250"});
+    m.must({"wait", "idle", "--timeout", "30"});
+    auto w = nlohmann::json::parse(m.must({"--json", "window", h}));
+    if (std::string(name) == "main") {
+      EXPECT_EQ(lines(m, "main"), (Seq{"main p WM_SYSCOMMAND f000", "main s WM_ENTERSIZEMOVE",
+                                       "main s WM_SIZING 8 400x250", "main s WM_WINDOWPOSCHANGING -",
+                                       "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1",
+                                       "main s WM_WINDOWPOSCHANGED -", "main s WM_SIZE 0 392x223",
+                                       "main s WM_EXITSIZEMOVE"}));
+      EXPECT_EQ(w["rect"], (nlohmann::json{10, 20, 410, 270}));
+    } else {
+      EXPECT_EQ(lines(m, "pop"), (Seq{"pop p WM_SYSCOMMAND f000"}));
+      EXPECT_EQ(w["rect"], (nlohmann::json{10, 20, 310, 220}));
+    }
+  }
+  EXPECT_NE(m.desk({"resize", "0x7777", "10", "10"}).status, 0);
+  EXPECT_NE(m.desk({"resize", "0x7777", "0", "10"}).status, 0);
+}
+
 // ---- keyboard input and global hooks --------------------------------------------
 
 TEST(Keyboard, KeysReachTheFocusWindowWithTheirLParam) {

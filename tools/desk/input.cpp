@@ -1,5 +1,7 @@
 // The user's hands: activate, close, minimize, key, cursor, and the hooks
 // that watch the keyboard.
+#include <array>
+
 #include "context.h"
 
 namespace desk {
@@ -8,7 +10,7 @@ namespace {
 
 constexpr uint32_t kErrInvalidWindowHandle = 1400;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060;
+constexpr uint32_t SC_SIZE = 0xF000, SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060;
 
 uint32_t hwnd_arg(const std::string& text) {
   return static_cast<uint32_t>(parse_number(text, "HWND", 1, 0xFFFFFFFFu));
@@ -46,6 +48,25 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
                 std::string(close ? "close" : "minimize") + " requested for " + hex32(h));
     });
   }
+
+  // The machine has no pointer to drag the border with: the request carries
+  // where the drag ends, and the window's DefWindowProc sizes it.
+  auto sized = std::make_shared<std::array<std::string, 3>>();
+  CLI::App* rs = app.add_subcommand("resize", "Resize a window, as dragging its bottom-right corner does");
+  rs->add_option("HWND", (*sized)[0], "The window handle")->required();
+  rs->add_option("WIDTH", (*sized)[1], "The window's new outer width")->required();
+  rs->add_option("HEIGHT", (*sized)[2], "The window's new outer height")->required();
+  rs->footer("Only windows with a sizing border can be resized this way; the top-left corner stays.");
+  rs->callback([&ctx, sized] {
+    uint32_t h = hwnd_arg((*sized)[0]);
+    uint32_t cx = static_cast<uint32_t>(parse_number((*sized)[1], "WIDTH", 1, 32767));
+    uint32_t cy = static_cast<uint32_t>(parse_number((*sized)[2], "HEIGHT", 1, 32767));
+    ctx.call<proto::Req::post_message>({h, 0, WM_SYSCOMMAND, SC_SIZE, (cy << 16) | cx},
+                                       "cannot resize " + hex32(h), no_window);
+    ctx.print(json{{"hwnd", hex32(h)}, {"posted", true}, {"width", cx}, {"height", cy}},
+              "resize to " + std::to_string(cx) + " x " + std::to_string(cy) + " requested for " +
+                  hex32(h));
+  });
 
   struct KeyOpts {
     bool down = false, up = false, press = false, extended = false;

@@ -127,6 +127,9 @@ const char* message_name(UINT m) {
     case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
     case WM_SYSKEYUP: return "WM_SYSKEYUP";
     case WM_CHAR: return "WM_CHAR";
+    case WM_SIZING: return "WM_SIZING";
+    case WM_ENTERSIZEMOVE: return "WM_ENTERSIZEMOVE";
+    case WM_EXITSIZEMOVE: return "WM_EXITSIZEMOVE";
   }
   return nullptr;
 }
@@ -158,6 +161,10 @@ std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       return swp_text(pos->flags);
     }
     case WM_NCCALCSIZE: return fmt("%u", wp);
+    case WM_SIZING: {
+      auto* r = reinterpret_cast<const RECT*>(lp);
+      return fmt("%u %ldx%ld", wp, r->right - r->left, r->bottom - r->top);
+    }
     case WM_TIMER: return fmt("%u t=%ld", wp, GetMessageTime());
     case WM_PARENTNOTIFY: {
       const char* n = message_name(LOWORD(wp));
