@@ -116,6 +116,25 @@ BOOL CImageWnd::OnEraseBkgnd(CDC* pDC)
     return TRUE;
 }
 
+// Writes the copy; a copy that fails half-way is removed again, so no
+// truncated picture stays under the chosen name. File errors go on to the
+// framework, which reports them.
+static void WriteCopy(LPCSTR pszPath, const BYTE* pBytes, UINT nLength)
+{
+    CFile target(pszPath, CFile::modeCreate | CFile::modeReadWrite);
+    try
+    {
+        target.Write(pBytes, nLength);
+        target.Close();
+    }
+    catch (CException*)
+    {
+        target.Abort();
+        ::DeleteFileA(pszPath);
+        throw;
+    }
+}
+
 void CImageWnd::OnOptionSave()
 {
     CFileDialog dlg(FALSE, "jpg", NULL, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -124,27 +143,20 @@ void CImageWnd::OnOptionSave()
         return;
 
     CFile source(LastSnapshotPath, CFile::modeRead);
-    DWORD nLength = (DWORD)source.GetLength();
-    BYTE* pBytes = (BYTE*)malloc(nLength ? nLength : 1);
-    if (pBytes != NULL)
+    UINT nLength = (UINT)source.GetLength();
+    BYTE* pBytes = new BYTE[nLength ? nLength : 1];
+    try
     {
-        UINT nRead = source.Read(pBytes, nLength);
-        if (nRead == nLength)
-        {
-            CFile target;
-            CFileException* pError = new CFileException;
-            if (!target.Open(dlg.GetPathName(), CFile::modeCreate | CFile::modeReadWrite, pError))
-            {
-                free(pBytes);
-                source.Close();
-                throw pError;
-            }
-            pError->Delete();
-            target.Write(pBytes, nLength);
-            target.Close();
-        }
-        free(pBytes);
+        // A short read writes nothing; the title changes all the same.
+        if (source.Read(pBytes, nLength) == nLength)
+            WriteCopy(dlg.GetPathName(), pBytes, nLength);
     }
+    catch (CException*)
+    {
+        delete[] pBytes;
+        throw;
+    }
+    delete[] pBytes;
     source.Close();
 
     SetWindowText("Image Viewer - " + dlg.GetFileName());

@@ -98,6 +98,30 @@ void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
     }
 }
 
+BOOL ConvertRawFrame(const RawSnapshotHeader& info, const BYTE* pData, BYTE* pRgb)
+{
+    switch (info.nFormat)
+    {
+    case SNAP_FMT_BGR24:
+        memcpy(pRgb, pData, RawDataSize(info.nFormat, info.nWidth, info.nHeight));
+        JpegFile::SwapRedBlue(pRgb, info.nWidth, info.nHeight);
+        JpegFile::FlipRows(pRgb, info.nWidth * 3, info.nHeight);
+        return TRUE;
+    case SNAP_FMT_I420:
+        ConvertI420(pData, info.nWidth, info.nHeight, pRgb);
+        return TRUE;
+    case SNAP_FMT_YUY2:
+        ConvertYuy2(pData, info.nWidth, info.nHeight, pRgb);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int SnapshotQuality(int nFormat)
+{
+    return nFormat == SNAP_FMT_BGR24 ? 100 : 75;
+}
+
 static double SecondsNow()
 {
     LARGE_INTEGER counter;
@@ -194,23 +218,9 @@ void CSnapshot::Capture(int nNumber, CString strFolder)
         return;
     }
 
-    switch (info.nFormat)
-    {
-    case SNAP_FMT_BGR24:
-        memcpy(pRgb, pData, nDataSize);
-        JpegFile::SwapRedBlue(pRgb, info.nWidth, info.nHeight);
-        JpegFile::FlipRows(pRgb, info.nWidth * 3, info.nHeight);
-        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 100);
-        break;
-    case SNAP_FMT_I420:
-        ConvertI420(pData, info.nWidth, info.nHeight, pRgb);
-        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 75);
-        break;
-    case SNAP_FMT_YUY2:
-        ConvertYuy2(pData, info.nWidth, info.nHeight, pRgb);
-        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE, 75);
-        break;
-    }
+    if (ConvertRawFrame(info, pData, pRgb))
+        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE,
+                           SnapshotQuality(info.nFormat));
     free(pData);
     free(pRgb);
 }

@@ -40,4 +40,11 @@ void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb);
 void ConvertI420(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb);
 void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb);
 
+// The whole conversion of a raw frame's pixel data (RawDataSize bytes) into
+// that RGB buffer, by format code; FALSE for a format that is not converted.
+BOOL ConvertRawFrame(const RawSnapshotHeader& info, const BYTE* pData, BYTE* pRgb);
+
+// JPEG quality a format's picture is written with.
+int SnapshotQuality(int nFormat);
+
 #endif
