@@ -222,8 +222,13 @@ ControlResult camera_control(const Config& c, CameraState& s, const std::string&
       Record in;
       for (size_t i = 0; i < 8; ++i) in.words[i] = get_u32(data, kKsPropertySize + 4 * i);
       if (id == kStillCaptureProperty && in.words[7] == 1) {
-        auto frame = raw_frame(c);
-        frame.resize(frame.size() - std::min<size_t>(frame.size(), c.raw_short));
+        auto& f = s.frame;
+        if (f.bytes.empty() || f.format != c.format || f.width != c.width || f.height != c.height) {
+          f.bytes = raw_frame(c);
+          f.format = c.format, f.width = c.width, f.height = c.height;
+        }
+        std::span<const uint8_t> frame(f.bytes);
+        frame = frame.first(frame.size() - std::min<size_t>(frame.size(), c.raw_short));
         if (uint32_t e = write_file(snapshot_path, frame)) return fail(e);
         ++s.captures;
         if (!c.still_stuck) {

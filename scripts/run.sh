@@ -23,6 +23,8 @@ With build/bin on your PATH (export PATH="$PWD/build/bin:\$PATH"), try:
   desk camera log camera                    # what the camera's driver was asked
   desk windows --all                        # KrMnt's hidden main window
   desk send HWND WM_COMMAND 32771           # the zoom panel (HWND from desk windows)
+  desk post HWND WM_COMMAND 32773           # take a picture: the image viewer opens
+  desk capture VIEWER /tmp/viewer.png       # what the viewer shows, as a PNG file
   desk device unplug camera                 # the icon shows the absent camera within 3 s
   desk trace                                # the machine's debug output
   desk send HWND WM_COMMAND 32772           # ends KrMnt

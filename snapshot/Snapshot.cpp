@@ -68,23 +68,66 @@ void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb)
     pRgb[2] = ClampComponent(nY + 1.779 * u);
 }
 
+// The formula for a whole frame, with its products looked up rather than
+// computed again per pixel. Every entry is the formula's own double-precision
+// value and the sums are made in the same order, so each result is exactly
+// what YuvToRgb gives; only the repeated work is gone.
+struct YuvTables
+{
+    BYTE red[256][256];   // [V][Y]: Y + 1.4075 v, clamped
+    BYTE blue[256][256];  // [U][Y]: Y + 1.779 u, clamped
+    double greenU[256];   // 0.3455 u
+    double greenV[256];   // 0.7169 v
+
+    YuvTables()
+    {
+        for (int c = 0; c < 256; c++)
+        {
+            double d = c - 128;
+            for (int y = 0; y < 256; y++)
+            {
+                red[c][y] = ClampComponent(y + 1.4075 * d);
+                blue[c][y] = ClampComponent(y + 1.779 * d);
+            }
+            greenU[c] = 0.3455 * d;
+            greenV[c] = 0.7169 * d;
+        }
+    }
+};
+
+static const YuvTables& Tables()
+{
+    static const YuvTables s_tables;  // made on the first conversion
+    return s_tables;
+}
+
+static inline void TableYuvToRgb(const YuvTables& t, int nY, int nU, int nV, BYTE* pRgb)
+{
+    pRgb[0] = t.red[nV][nY];
+    pRgb[1] = ClampComponent(nY - t.greenU[nU] - t.greenV[nV]);
+    pRgb[2] = t.blue[nU][nY];
+}
+
 void ConvertI420(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
 {
+    const YuvTables& t = Tables();
     const BYTE* pY = pData;
     const BYTE* pU = pData + nWidth * nHeight;
     const BYTE* pV = pData + nWidth * nHeight * 5 / 4;
     for (UINT y = 0; y < nHeight; y++)
     {
+        const BYTE* pRowY = pY + y * nWidth;
+        const BYTE* pRowU = pU + (y / 2) * (nWidth / 2);
+        const BYTE* pRowV = pV + (y / 2) * (nWidth / 2);
+        BYTE* pOut = pRgb + y * nWidth * 3;
         for (UINT x = 0; x < nWidth; x++)
-        {
-            UINT nChroma = (y / 2) * (nWidth / 2) + x / 2;
-            YuvToRgb(pY[y * nWidth + x], pU[nChroma], pV[nChroma], pRgb + (y * nWidth + x) * 3);
-        }
+            TableYuvToRgb(t, pRowY[x], pRowU[x / 2], pRowV[x / 2], pOut + x * 3);
     }
 }
 
 void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
 {
+    const YuvTables& t = Tables();
     for (UINT y = 0; y < nHeight; y++)
     {
         // Widths are multiples of 8, so pixels always come in pairs.
@@ -92,8 +135,8 @@ void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
         {
             const BYTE* pPair = pData + (y * nWidth + x) * 2;
             BYTE* pOut = pRgb + (y * nWidth + x) * 3;
-            YuvToRgb(pPair[0], pPair[1], pPair[3], pOut);
-            YuvToRgb(pPair[2], pPair[1], pPair[3], pOut + 3);
+            TableYuvToRgb(t, pPair[0], pPair[1], pPair[3], pOut);
+            TableYuvToRgb(t, pPair[2], pPair[1], pPair[3], pOut + 3);
         }
     }
 }

@@ -1,6 +1,9 @@
 // The raw snapshot's header and the YUV conversions, on their own.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Snapshot.h"
 
 namespace {
@@ -62,6 +65,47 @@ TEST(Convert, PlanarAndPackedSamplesReachTheirPixels) {
   ConvertYuy2(yuy2, 2, 1, out);
   EXPECT_EQ(out[0], 178);  // left pixel: Y 0 with V 255
   EXPECT_EQ(out[3], 255);  // right pixel: Y 255, red clamps
+}
+
+// The frame converters give the formula's exact result for every Y, U and
+// V: a YUY2 frame per U whose pixel (x, y) has Y = x and V = y, and an I420
+// frame holding the same samples.
+TEST(Convert, FramesGiveTheFormulasValueForEverySample) {
+  auto formula = [](int y, int u, int v, int c) {
+    double cu = u - 128, cv = v - 128;
+    double value = c == 0 ? y + 1.4075 * cv : c == 1 ? y - 0.3455 * cu - 0.7169 * cv : y + 1.779 * cu;
+    if (value > 255) value = 255;
+    if (value < 0) value = 0;
+    return static_cast<int>(value);
+  };
+  std::vector<BYTE> yuy2(256 * 256 * 2), i420(256 * 256 * 3 / 2), rgb(256 * 256 * 3), rgb2(rgb.size());
+  size_t wrong = 0;
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v)
+      for (int x = 0; x < 256; x += 2) {
+        BYTE* pair = &yuy2[(v * 256 + x) * 2];
+        pair[0] = BYTE(x), pair[1] = BYTE(u), pair[2] = BYTE(x + 1), pair[3] = BYTE(v);
+      }
+    ConvertYuy2(yuy2.data(), 256, 256, rgb.data());
+    for (int v = 0; v < 256; ++v)
+      for (int y = 0; y < 256; ++y)
+        for (int c = 0; c < 3; ++c)
+          wrong += rgb[(v * 256 + y) * 3 + c] != formula(y, u, v, c);
+
+    // I420 with two rows per V: rows 2k and 2k + 1 both have V = 2k.
+    for (int row = 0; row < 256; ++row)
+      for (int x = 0; x < 256; ++x) i420[row * 256 + x] = BYTE(x);
+    for (int i = 0; i < 128 * 128; ++i) {
+      i420[256 * 256 + i] = BYTE(u);
+      i420[256 * 256 * 5 / 4 + i] = BYTE((i / 128) * 2);
+    }
+    ConvertI420(i420.data(), 256, 256, rgb2.data());
+    for (int row = 0; row < 256; ++row)
+      for (int y = 0; y < 256; ++y)
+        for (int c = 0; c < 3; ++c)
+          wrong += rgb2[(row * 256 + y) * 3 + c] != formula(y, u, row & ~1, c);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -192,9 +192,17 @@ TEST(Snapshot, APictureBecomesAJpegShownAtItsNaturalSize) {
   EXPECT_EQ(c[3].get<int>() - c[1].get<int>(), 480);
 
   // A second picture replaces the file and the viewer.
+  r.m.must({"device", "set", kCamera, "width", "64"});
+  r.m.must({"device", "set", kCamera, "height", "48"});
   r.take_picture();
-  EXPECT_EQ(image_viewers(r).size(), 1u);
+  viewers = image_viewers(r);
+  ASSERT_EQ(viewers.size(), 1u);
   EXPECT_EQ(desk_json(r.m, {"sounds"}).size(), 2u);
+  EXPECT_EQ(decode_jpeg(r.bytes(kSnapshot)).width, 64u);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(r.m.host("C:\\WINDOWS\\Snapshot")))
+    files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"KR0000.jpg"});
 }
 
 TEST(Snapshot, EveryConvertedFormatWritesAJpeg) {
@@ -210,15 +218,28 @@ TEST(Snapshot, EveryConvertedFormatWritesAJpeg) {
   }
 }
 
+// An unknown format code, or a raw file shorter than its header says: the
+// request itself succeeded (the sound plays), no JPEG is written, and the
+// viewer opens on the picture an earlier snapshot left under that name.
 TEST(Snapshot, NothingIsWrittenForAnUnknownFormatOrAShortFile) {
   for (const char* setting : {"format", "raw_short"}) {
     SCOPED_TRACE(setting);
-    Running r({{"device", "set", kCamera, setting, std::string(setting) == "format" ? "2" : "100"},
-               {"msgbox", "auto", "--button", "OK"}});
+    Running r({{"msgbox", "auto", "--button", "OK"}});
     r.take_picture();
-    EXPECT_FALSE(r.exists(kSnapshot));
-    EXPECT_EQ(desk_json(r.m, {"sounds"}).size(), 1u);  // the request itself succeeded
-    EXPECT_EQ(image_viewers(r).size(), 1u);
+    const std::string earlier = r.bytes(kSnapshot);
+    ASSERT_FALSE(earlier.empty());
+    r.m.must({"device", "set", kCamera, "width", "64"});
+    r.m.must({"device", "set", kCamera, "height", "48"});
+    r.m.must({"device", "set", kCamera, setting, std::string(setting) == "format" ? "2" : "100"});
+    r.take_picture();
+    EXPECT_EQ(r.bytes(kSnapshot), earlier);
+    EXPECT_EQ(desk_json(r.m, {"sounds"}).size(), 2u);
+    EXPECT_TRUE(desk_json(r.m, {"msgbox", "log"}).empty());
+    json viewers = image_viewers(r);
+    ASSERT_EQ(viewers.size(), 1u);
+    const json& c = viewers[0]["client"];
+    EXPECT_EQ(c[2].get<int>() - c[0].get<int>(), 640);
+    EXPECT_EQ(c[3].get<int>() - c[1].get<int>(), 480);
   }
 }
 

@@ -107,6 +107,12 @@ struct CameraState {
   uint32_t powerline_flags = kProcAmpFlagsManual;
   uint32_t still_polls_left = 0;
   uint64_t captures = 0;  // raw frames written
+  // The last frame made, kept for the next capture of the same format and
+  // size: making one costs far more than the program's own work on it.
+  struct Frame {
+    uint32_t format = 0, width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+  } frame;
 
   void reset(const Config& c);
   uint8_t read_reg(const Config& c, uint16_t a) const { return a == kRegChipId ? c.chip_id : regs[a]; }
