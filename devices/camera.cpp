@@ -58,22 +58,25 @@ Record default_record(uint32_t id) {
   return r;
 }
 
-// Writes the whole file or nothing: a reader never sees half a frame.
+// Writes the frame over the previous one, in place, as a driver does (a new
+// file per frame would cost the file system more than the program's whole
+// conversion). The program reads it only after the flag clears, that is
+// after this returns; a write that fails removes the file, so no half frame
+// stays behind.
 uint32_t write_file(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return err::kWriteFault;
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool ok = done == bytes.size();
+  bool ok = done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  if (!ok) {
+    ::unlink(path.c_str());
     return err::kWriteFault;
   }
   return 0;
@@ -125,9 +128,25 @@ Rgb test_pattern(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
   return {g, g, g};
 }
 
+namespace {
+
+// The colour bars as a camera would see them: fine texture and sensor noise,
+// which a JPEG encoder has to work for.
+Rgb scene_pixel(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  Rgb p = test_pattern(x, y, w, h);
+  uint32_t n = (x * 73856093u) ^ (y * 19349663u);
+  n = (n ^ (n >> 13)) * 0x5bd1e995u;
+  const int noise = static_cast<int>((n >> 16) % 41) - 20 + ((x / 3 + y / 5) % 2 ? 12 : -12);
+  auto add = [noise](uint8_t v) { return static_cast<uint8_t>(std::clamp(int(v) + noise, 0, 255)); };
+  return {add(p.r), add(p.g), add(p.b)};
+}
+
+}  // namespace
+
 std::vector<uint8_t> raw_frame(const Config& c) {
   const uint8_t b1 = static_cast<uint8_t>(c.width / 8), b2 = static_cast<uint8_t>(c.height / 8);
   auto [w, h] = raw_size(b1, b2);
+  auto* const pixel = c.scene ? scene_pixel : test_pattern;
   std::vector<uint8_t> f = {static_cast<uint8_t>(c.format), b1, b2};
   const size_t px = size_t(w) * h;
   switch (c.format) {
@@ -138,7 +157,7 @@ std::vector<uint8_t> raw_frame(const Config& c) {
       uint8_t* v = u + px / 4;
       for (uint32_t r = 0; r < h; ++r)
         for (uint32_t x = 0; x < w; ++x) {
-          Yuv p = to_yuv(test_pattern(x, r, w, h));
+          Yuv p = to_yuv(pixel(x, r, w, h));
           y[size_t(r) * w + x] = p.y;
           if (r % 2 == 0 && x % 2 == 0) {
             size_t i = size_t(r / 2) * (w / 2) + x / 2;
@@ -153,7 +172,7 @@ std::vector<uint8_t> raw_frame(const Config& c) {
       uint8_t* d = f.data() + 3;
       for (uint32_t r = 0; r < h; ++r)
         for (uint32_t x = 0; x + 1 < w; x += 2) {
-          Yuv a = to_yuv(test_pattern(x, r, w, h)), b = to_yuv(test_pattern(x + 1, r, w, h));
+          Yuv a = to_yuv(pixel(x, r, w, h)), b = to_yuv(pixel(x + 1, r, w, h));
           uint8_t* q = d + (size_t(r) * w + x) * 2;
           q[0] = a.y;
           q[1] = a.u;
@@ -167,7 +186,7 @@ std::vector<uint8_t> raw_frame(const Config& c) {
       uint8_t* d = f.data() + 3;
       for (uint32_t r = 0; r < h; ++r)
         for (uint32_t x = 0; x < w; ++x) {
-          Rgb p = test_pattern(x, h - 1 - r, w, h);
+          Rgb p = pixel(x, h - 1 - r, w, h);
           uint8_t* q = d + (size_t(r) * w + x) * 3;
           q[0] = p.b;
           q[1] = p.g;
@@ -223,9 +242,10 @@ ControlResult camera_control(const Config& c, CameraState& s, const std::string&
       for (size_t i = 0; i < 8; ++i) in.words[i] = get_u32(data, kKsPropertySize + 4 * i);
       if (id == kStillCaptureProperty && in.words[7] == 1) {
         auto& f = s.frame;
-        if (f.bytes.empty() || f.format != c.format || f.width != c.width || f.height != c.height) {
+        if (f.bytes.empty() || f.format != c.format || f.width != c.width || f.height != c.height ||
+            f.scene != c.scene) {
           f.bytes = raw_frame(c);
-          f.format = c.format, f.width = c.width, f.height = c.height;
+          f.format = c.format, f.width = c.width, f.height = c.height, f.scene = c.scene;
         }
         std::span<const uint8_t> frame(f.bytes);
         frame = frame.first(frame.size() - std::min<size_t>(frame.size(), c.raw_short));

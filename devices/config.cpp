@@ -76,6 +76,8 @@ constexpr SettingInfo kKeys[] = {
     {"width", false, "the raw frame's width: a multiple of 8, 0 to 2040"},
     {"height", false, "the raw frame's height: a multiple of 8, 0 to 2040"},
     {"raw_short", false, "bytes left out at the end of the raw frame file"},
+    {"scene", false, "1: the raw frame shows the bars with fine detail and noise, as a camera's "
+                     "picture does; 0: plain colour bars"},
     {"powerline", false, "the power-line code at power-on: 0 disabled, 1 50 Hz, 2 60 Hz"},
 };
 
@@ -302,6 +304,7 @@ std::string apply_setting(Config& c, std::string_view key, std::span<const std::
   else if (k == "width") e = num(n.width, 2040, 8);
   else if (k == "height") e = num(n.height, 2040, 8);
   else if (k == "raw_short") e = num(n.raw_short, 0xFFFFFFFFu);
+  else if (k == "scene") e = flag(n.scene);
   else if (k == "powerline") e = num(n.powerline, 2);
   if (!e.empty()) return e;
   c = std::move(n);
@@ -340,6 +343,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Config& c) {
       {"width", std::to_string(c.width)},
       {"height", std::to_string(c.height)},
       {"raw_short", std::to_string(c.raw_short)},
+      {"scene", b(c.scene)},
       {"powerline", std::to_string(c.powerline)},
   };
 }

@@ -63,6 +63,7 @@ json to_json(const Config& c) {
   j["width"] = std::to_string(c.width);
   j["height"] = std::to_string(c.height);
   j["raw_short"] = std::to_string(c.raw_short);
+  j["scene"] = c.scene ? "1" : "0";
   j["powerline"] = std::to_string(c.powerline);
   return j;
 }

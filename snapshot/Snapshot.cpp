@@ -50,13 +50,17 @@ DWORD RawDataSize(int nFormat, UINT nWidth, UINT nHeight)
     return 0;
 }
 
-static BYTE ClampComponent(double value)
+// Above 255 becomes 255, below 0 becomes 0, then truncation toward zero.
+// The formula's values lie between -300 and 600, well inside an int, so
+// truncating first and clamping the integer gives the same byte, and the
+// compiler clamps an integer without branches (noisy pictures would
+// mispredict them on every other pixel).
+static inline BYTE ClampComponent(double value)
 {
-    if (value > 255.0)
-        value = 255.0;
-    if (value < 0.0)
-        value = 0.0;
-    return (BYTE)(int)value;
+    int n = (int)value;
+    n = n < 0 ? 0 : n;
+    n = n > 255 ? 255 : n;
+    return (BYTE)n;
 }
 
 void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb)
@@ -68,10 +72,10 @@ void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb)
     pRgb[2] = ClampComponent(nY + 1.779 * u);
 }
 
-// The formula for a whole frame, with its products looked up rather than
-// computed again per pixel. Every entry is the formula's own double-precision
-// value and the sums are made in the same order, so each result is exactly
-// what YuvToRgb gives; only the repeated work is gone.
+// The formula for a whole frame, with its work looked up rather than done
+// again per pixel. Every entry is the formula's own double-precision value
+// and the sums are made in the same order, so each result is exactly what
+// YuvToRgb gives.
 struct YuvTables
 {
     BYTE red[256][256];   // [V][Y]: Y + 1.4075 v, clamped

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     m.must({"device", "set", "camera", "format", format});
     m.must({"device", "set", "camera", "width", "1280"});
     m.must({"device", "set", "camera", "height", "1024"});
+    m.must({"device", "set", "camera", "scene", "1"});  // a picture with detail, as a camera gives
     const std::string out = m.dir() + "/snapbench.out";
     m.must({"run", "--wait", "--timeout", "600", "--stdout", out, "C:\\Tests\\snapbench.exe",
             std::to_string(rounds)});

@@ -80,6 +80,7 @@ TEST_F(TreeTest, ChangesSurviveARestartInTheirOrder) {
         {"width", {"1280"}},
         {"height", {"1024"}},
         {"raw_short", {"17"}},
+        {"scene", {"1"}},
         {"powerline", {"2"}},
         {"video", {"0"}},
         {"driver", {"0"}},

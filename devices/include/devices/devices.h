@@ -59,6 +59,7 @@ struct Config {
   uint32_t format = 0;        // raw frame format code written to byte 0
   uint32_t width = 640, height = 480;  // multiples of 8, at most 2040
   uint32_t raw_short = 0;     // bytes missing from the end of the raw file
+  bool scene = false;         // the frame shows fine detail and noise, as a camera's does
   uint32_t powerline = 1;     // proc-amp power-line code at power-on: 0, 1, 2
 
   static Config camera(std::string name);  // the KarstCam camera
@@ -111,6 +112,7 @@ struct CameraState {
   // size: making one costs far more than the program's own work on it.
   struct Frame {
     uint32_t format = 0, width = 0, height = 0;
+    bool scene = false;
     std::vector<uint8_t> bytes;
   } frame;
 
