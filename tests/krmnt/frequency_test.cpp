@@ -206,3 +206,34 @@ TEST(Frequency, CopyDataSentByAnotherProgramChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver's settings page, opened from KrMnt's own "Camera Settings"
+// command: a frame over the camera whose OK writes the chosen frequency;
+// the program goes on running afterwards.
+TEST(Frequency, TheSettingsCommandShowsTheDriversPage) {
+  Machine m;
+  set_customer(m, "0");
+  m.must({"device", "set", kCamera, "powerline", "1"});
+  unsigned pid = start(m);
+  std::string hwnd = main_window(m, pid);
+  m.must({"post", hwnd, "WM_COMMAND", "32774", "0"});
+  std::string frame = m.must({"wait", "window", "--class", "#32770", "--title", "Properties", "--visible",
+                              "--timeout", "30"});
+  frame.erase(frame.find_last_not_of(" \n") + 1);
+  std::string page;
+  json frame_controls = desk_json(m, {"controls", frame});
+  for (const auto& c : frame_controls)
+    if (c["class"] == "#32770") page = c["hwnd"];
+  ASSERT_FALSE(page.empty()) << frame_controls.dump(1);
+  m.must({"click", page, "--control", "60 Hz"});
+  EXPECT_EQ(powerline(m), 1);  // nothing written before OK
+  m.must({"click", frame, "--control", "OK"});
+  m.must({"wait", "gone", frame, "--timeout", "30"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(powerline(m), 2);
+  EXPECT_TRUE(running(m, pid));
+}
+
+}  // namespace
