@@ -150,7 +150,8 @@ BOOL ConvertRawFrame(const RawSnapshotHeader& info, const BYTE* pData, BYTE* pRg
     switch (info.nFormat)
     {
     case SNAP_FMT_BGR24:
-        memcpy(pRgb, pData, RawDataSize(info.nFormat, info.nWidth, info.nHeight));
+        if (pData != pRgb)
+            memcpy(pRgb, pData, RawDataSize(info.nFormat, info.nWidth, info.nHeight));
         JpegFile::SwapRedBlue(pRgb, info.nWidth, info.nHeight);
         JpegFile::FlipRows(pRgb, info.nWidth * 3, info.nHeight);
         return TRUE;
@@ -246,8 +247,10 @@ void CSnapshot::Capture(int nNumber, CString strFolder)
     if (nDataSize == 0)
         return;
 
-    BYTE* pData = (BYTE*)malloc(nDataSize);
+    // BGR24 becomes RGB where it is read; the YUV formats need a second buffer.
+    BOOL bInPlace = info.nFormat == SNAP_FMT_BGR24;
     BYTE* pRgb = (BYTE*)malloc(info.nWidth * info.nHeight * 3);
+    BYTE* pData = bInPlace ? pRgb : (BYTE*)malloc(nDataSize);
     size_t nRead = 0;
     pFile = (pData != NULL && pRgb != NULL) ? fopen(szRawPath, "rb") : NULL;
     if (pFile != NULL)
@@ -260,7 +263,8 @@ void CSnapshot::Capture(int nNumber, CString strFolder)
     {
         DebugTrace("snapshot: %s holds %u of %u bytes of pixel data, nothing converted",
                    szRawPath, (unsigned)nRead, (unsigned)nDataSize);
-        free(pData);
+        if (!bInPlace)
+            free(pData);
         free(pRgb);
         return;
     }
@@ -268,6 +272,7 @@ void CSnapshot::Capture(int nNumber, CString strFolder)
     if (ConvertRawFrame(info, pData, pRgb))
         JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE,
                            SnapshotQuality(info.nFormat));
-    free(pData);
+    if (!bInPlace)
+        free(pData);
     free(pRgb);
 }

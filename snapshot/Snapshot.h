@@ -42,6 +42,7 @@ void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb);
 
 // The whole conversion of a raw frame's pixel data (RawDataSize bytes) into
 // that RGB buffer, by format code; FALSE for a format that is not converted.
+// BGR24 may be converted in place (pData the same buffer as pRgb).
 BOOL ConvertRawFrame(const RawSnapshotHeader& info, const BYTE* pData, BYTE* pRgb);
 
 // JPEG quality a format's picture is written with.
