@@ -21,14 +21,7 @@ std::map<std::string, double> run(const desktest::Machine& m, const std::string&
   std::vector<std::string> cmd = {"run", "--wait", "--stdout", out, "C:\\Tests\\camerabench.exe", iterations};
   if (present_only) cmd.push_back("present-only");
   m.must(cmd);
-  std::map<std::string, double> v;
-  std::ifstream f(out);
-  std::string line;
-  while (std::getline(f, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) v[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
-  }
-  return v;
+  return desktest::read_figures(out);
 }
 
 }  // namespace

@@ -18,17 +18,6 @@
 
 namespace {
 
-std::map<std::string, double> read_figures(const std::string& path) {
-  std::map<std::string, double> v;
-  std::ifstream f(path);
-  std::string line;
-  while (std::getline(f, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) v[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
-  }
-  return v;
-}
-
 // Median wall time of the tool as a whole process, in milliseconds.
 double tool_ms(const std::vector<std::string>& argv, int rounds) {
   std::vector<double> t;
@@ -62,7 +51,7 @@ int main(int argc, char** argv) {
     const std::string out = m.dir() + "/snapbench.out";
     m.must({"run", "--wait", "--timeout", "600", "--stdout", out, "C:\\Tests\\snapbench.exe",
             std::to_string(rounds)});
-    auto v = read_figures(out);
+    auto v = desktest::read_figures(out);
     if (v["width"] != 1280 || v["height"] != 1024) {
       std::fprintf(stderr, "format %s: the program gave no figures\n", format);
       ++failures;

@@ -33,13 +33,7 @@ int main(int argc, char** argv) {
   std::string out = m.dir() + "/bench.out";
   m.must({"run", "--wait", "--timeout", "600", "--stdout", out, "C:\\Tests\\jpegbench.exe",
           std::to_string(rounds)});
-  std::map<std::string, double> v;
-  std::ifstream f(out);
-  std::string line;
-  while (std::getline(f, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) v[line.substr(0, eq)] = std::stod(line.substr(eq + 1));
-  }
+  auto v = desktest::read_figures(out);
   std::string ppm = m.host("C:\\Tests\\bench.ppm");
   std::string tmp = m.dir() + "/tool.jpg";
   std::printf("1280 x 1024, %d rounds, megapixels per second\n", rounds);

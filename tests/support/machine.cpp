@@ -150,4 +150,15 @@ std::vector<std::string> Machine::trace(unsigned pid) const {
   return lines;
 }
 
+std::map<std::string, double> read_figures(const std::string& path) {
+  std::map<std::string, double> v;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) v[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
+  }
+  return v;
+}
+
 }  // namespace desktest

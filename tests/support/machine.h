@@ -1,6 +1,7 @@
 // A fresh emulated machine for a system test: its own directory, the manual
 // clock, and `desk` to drive it the way a user would.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ class Machine {
 
 // Runs a host program with captured output and environment additions.
 Result run_host(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// The "name=number" lines a benchmark program of the machine printed.
+std::map<std::string, double> read_figures(const std::string& path);
 // Path of a program in the build's bin directory.
 std::string build_bin(std::string_view name);
 
