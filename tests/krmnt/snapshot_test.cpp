@@ -405,8 +405,9 @@ TEST(Snapshot, CancelledAndFailedSavesLeaveTheTitleAndNoCopy) {
     if (no_snapshot) r.m.must({"device", "set", kCamera, "format", "2"});
     r.take_picture();
     ASSERT_EQ(r.exists(kSnapshot), !no_snapshot);
-    if (std::string(c.what) == "disk full")
+    if (std::string(c.what) == "disk full") {
       ASSERT_EQ(::symlink("/dev/full", r.m.host(c.target).c_str()), 0);
+    }
     const size_t boxes_before = program_boxes(r).size();
     json viewers = image_viewers(r);
     ASSERT_EQ(viewers.size(), 1u);
