@@ -4,6 +4,8 @@
 #include <afxdlgs.h>
 #include <stdlib.h>
 
+#include <new>
+
 #include <resource.h>
 
 #include "JpegFile.h"
@@ -144,7 +146,10 @@ void CImageWnd::OnOptionSave()
 
     CFile source(LastSnapshotPath, CFile::modeRead);
     UINT nLength = (UINT)source.GetLength();
-    BYTE* pBytes = new BYTE[nLength ? nLength : 1];
+    // Too large a file is reported by the framework like a file error.
+    BYTE* pBytes = new (std::nothrow) BYTE[nLength ? nLength : 1];
+    if (pBytes == NULL)
+        AfxThrowMemoryException();
     try
     {
         // A short read writes nothing; the title changes all the same.
