@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "template_reader.h"
 #include "user32.h"
 
 #include "../kernel32/rsrc.h"
@@ -71,50 +72,6 @@ struct DialogLayout {
   std::vector<ItemLayout> items;
 };
 
-struct Reader {
-  const uint8_t* base;
-  const uint8_t* p;
-  const uint8_t* end;
-  bool ok = true;
-  bool need(size_t n) {
-    if (!ok || static_cast<size_t>(end - p) < n) ok = false;
-    return ok;
-  }
-  WORD word() {
-    if (!need(2)) return 0;
-    WORD v = static_cast<WORD>(p[0] | (p[1] << 8));
-    p += 2;
-    return v;
-  }
-  DWORD dword() {
-    DWORD lo = word();
-    return lo | (static_cast<DWORD>(word()) << 16);
-  }
-  void align4() {
-    size_t off = static_cast<size_t>(p - base);
-    p += (4 - off % 4) % 4;
-    if (p > end) ok = false;
-  }
-  std::string sz() {
-    std::u16string s;
-    for (;;) {
-      WORD c = word();
-      if (!ok || !c) break;
-      s += static_cast<char16_t>(c);
-    }
-    return ansi_of(s.data(), s.size());
-  }
-  // A string or 0xFFFF and an ordinal ("#n").
-  std::string sz_or_ord() {
-    if (!need(2)) return {};
-    if (p[0] == 0xFF && p[1] == 0xFF) {
-      p += 2;
-      return "#" + std::to_string(word());
-    }
-    return sz();
-  }
-};
-
 std::string builtin_class(const std::string& cls) {
   static const std::map<std::string, std::string> names = {
       {"#128", "Button"}, {"#129", "Edit"}, {"#130", "Static"},
@@ -124,11 +81,9 @@ std::string builtin_class(const std::string& cls) {
 }
 
 bool parse_template(const void* tmpl, size_t size, DialogLayout& d) {
-  auto* b = static_cast<const uint8_t*>(tmpl);
-  // A template passed by pointer has no known size; keep its assumed end
-  // inside the address space.
-  size = std::min<size_t>(size, UINTPTR_MAX - reinterpret_cast<uintptr_t>(b));
-  Reader r{b, b, b + size};
+  TemplateReader r(tmpl, size);
+  const uint8_t* b = r.base;
+  size = r.size();
   bool ex = size >= 4 && b[0] == 1 && b[1] == 0 && b[2] == 0xFF && b[3] == 0xFF;
   WORD count = 0;
   if (ex) {
@@ -183,8 +138,6 @@ bool parse_template(const void* tmpl, size_t size, DialogLayout& d) {
   }
   return r.ok;
 }
-
-size_t template_size_unknown() { return 0x100000; }
 
 // ---- creation -----------------------------------------------------------------
 
@@ -374,7 +327,7 @@ LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 HWND WINAPI CreateDialogIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc,
                                        LPARAM param) {
   DialogLayout d;
-  if (!tmpl || !parse_template(tmpl, template_size_unknown(), d)) {
+  if (!tmpl || !parse_template(tmpl, kTemplateSizeUnknown, d)) {
     SetLastError(1812 /* ERROR_RESOURCE_DATA_NOT_FOUND */);
     return nullptr;
   }
@@ -418,7 +371,7 @@ static INT_PTR run_modal(HWND dlg, HWND owner, bool visible) {
 INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc,
                                        LPARAM param) {
   DialogLayout d;
-  if (!tmpl || !parse_template(tmpl, template_size_unknown(), d)) {
+  if (!tmpl || !parse_template(tmpl, kTemplateSizeUnknown, d)) {
     SetLastError(1812 /* ERROR_RESOURCE_DATA_NOT_FOUND */);
     return -1;
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "template_reader.h"
 #include "user32.h"
 
 #include "../kernel32/rsrc.h"
@@ -114,36 +115,12 @@ void destroy(HMENU h, int depth) {
 
 // ---- templates ---------------------------------------------------------------
 
-struct Reader {
-  const unsigned char* p;
-  const unsigned char* end;
-  bool ok = true;
-  WORD word() {
-    if (end - p < 2) {
-      ok = false;
-      return 0;
-    }
-    WORD v = static_cast<WORD>(p[0] | (p[1] << 8));
-    p += 2;
-    return v;
-  }
-  std::string text() {
-    std::u16string s;
-    for (;;) {
-      WORD c = word();
-      if (!ok || !c) break;
-      s += static_cast<char16_t>(c);
-    }
-    return ansi_of(s.data(), s.size());
-  }
-};
-
-bool parse_items(Reader& r, HMENU into, int depth) {
+bool parse_items(TemplateReader& r, HMENU into, int depth) {
   if (depth > 16) return false;
   for (;;) {
     WORD flags = r.word();
     WORD id = (flags & MF_POPUP) ? 0 : r.word();
-    std::string text = r.text();
+    std::string text = r.sz();
     if (!r.ok) return false;
     if (flags & MF_POPUP) {
       HMENU sub = new_menu(true);
@@ -370,8 +347,7 @@ HMENU WINAPI LoadMenuIndirectA(const void* tmpl) {
     return nullptr;
   }
   // No size comes with it: a template is trusted as Windows trusts it.
-  auto* p = static_cast<const unsigned char*>(tmpl);
-  Reader r{p, p + 0x100000};
+  TemplateReader r(tmpl, kTemplateSizeUnknown);
   WORD version = r.word();
   WORD offset = r.word();
   if (version != 0) {
@@ -391,7 +367,7 @@ HMENU WINAPI LoadMenuIndirectA(const void* tmpl) {
 HMENU WINAPI LoadMenuA(HINSTANCE inst, LPCSTR name) {
   const desk_resource_entry* e = rsrc::find(inst, RT_MENU, name, 0);
   if (!e) return nullptr;
-  Reader r{e->data, e->data + e->size};
+  TemplateReader r(e->data, e->size);
   WORD version = r.word();
   WORD offset = r.word();
   if (!r.ok || version != 0 || offset > e->size - 4) {
