@@ -31,14 +31,8 @@ ProbeRun probe(const Machine& m, const std::vector<std::string>& args, const std
   std::vector<std::string> cmd = {"run", "--wait", "--stdout", out_file, image};
   cmd.insert(cmd.end(), args.begin(), args.end());
   m.must(cmd);
-  std::ifstream f(out_file);
-  ProbeRun r;
-  std::string line;
-  while (std::getline(f, line)) {
-    r.out += line + "\n";
-    auto eq = line.find('=');
-    if (eq != std::string::npos) r.v[line.substr(0, eq)] = line.substr(eq + 1);
-  }
+  auto printed = desktest::read_printed(out_file);
+  ProbeRun r{std::move(printed.values), std::move(printed.text)};
   // Nothing the camera code took may outlive its use.
   EXPECT_EQ(r["live"], "0") << r.out;
   return r;

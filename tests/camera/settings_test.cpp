@@ -17,15 +17,9 @@ namespace {
 const char* kProbe = "C:\\Tests\\settingsprobe.exe";
 
 std::map<std::string, std::string> read_values(const std::string& file, std::string& all) {
-  std::ifstream f(file);
-  std::map<std::string, std::string> v;
-  std::string line;
-  while (std::getline(f, line)) {
-    all += line + "\n";
-    auto eq = line.find('=');
-    if (eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return v;
+  auto printed = desktest::read_printed(file);
+  all += printed.text;
+  return std::move(printed.values);
 }
 
 std::string trim(std::string s) {

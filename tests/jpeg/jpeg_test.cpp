@@ -48,14 +48,10 @@ ProbeRun probe(const Machine& m, const std::vector<std::string>& args, int timeo
                                   "--stdout", out_file, kProbe};
   cmd.insert(cmd.end(), args.begin(), args.end());
   desktest::Result r = m.desk(cmd);
-  std::ifstream f(out_file);
+  auto printed = desktest::read_printed(out_file);
   ProbeRun p;
-  std::string line;
-  while (std::getline(f, line)) {
-    p.out += line + "\n";
-    auto eq = line.find('=');
-    if (eq != std::string::npos) p.values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
+  p.values = std::move(printed.values);
+  p.out = std::move(printed.text);
   EXPECT_TRUE(r.ok()) << "probe " << args[0] << " failed: " << r.err << "\n" << p.out;
   auto all = box_log(m);
   p.boxes.assign(all.begin() + std::min(seen, all.size()), all.end());

@@ -130,11 +130,9 @@ TEST(Frequency, TheMenuSwitchesWithItsRegisterSequence) {
   EXPECT_EQ(powerline(m), 1);
   EXPECT_TRUE(running(m, pid));
 
-  std::ifstream f(out);
-  std::stringstream printed;
-  printed << f.rdbuf();
-  EXPECT_NE(printed.str().find(" wRegAddr(ff98) - bRegData:("), std::string::npos) << printed.str();
-  EXPECT_NE(printed.str().find(" wRegAddr(ff96) - bRegData:("), std::string::npos) << printed.str();
+  const std::string printed = desktest::read_printed(out).text;
+  EXPECT_NE(printed.find(" wRegAddr(ff98) - bRegData:("), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" wRegAddr(ff96) - bRegData:("), std::string::npos) << printed;
 
   // The next menu carries the check mark at 50Hz.
   open_tray_menu(m);

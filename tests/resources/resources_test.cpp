@@ -17,14 +17,7 @@ using desktest::Machine;
 std::map<std::string, std::string> probe(const Machine& m) {
   std::string out_file = m.dir() + "/rcprobe.out";
   m.must({"run", "--wait", "--stdout", out_file, "C:\\Tests\\rcprobe.exe"});
-  std::ifstream f(out_file);
-  std::map<std::string, std::string> values;
-  std::string line;
-  while (std::getline(f, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return values;
+  return desktest::read_printed(out_file).values;
 }
 
 struct Expect {
@@ -142,9 +135,7 @@ TEST(Resources, ProgramWithoutResourcesDoesNotSeeALibrarysOnes) {
   Machine m;
   std::string out_file = m.dir() + "/rcbare.out";
   m.must({"run", "--wait", "--stdout", out_file, "C:\\Tests\\rcbare.exe"});
-  std::ifstream f(out_file);
-  std::string text((std::istreambuf_iterator<char>(f)), {});
-  EXPECT_EQ(text, "program=(nil),1812\nstring=|0\nlibrary=42\n");
+  EXPECT_EQ(desktest::read_printed(out_file).text, "program=(nil),1812\nstring=|0\nlibrary=42\n");
 }
 
 }  // namespace

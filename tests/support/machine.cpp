@@ -150,14 +150,21 @@ std::vector<std::string> Machine::trace(unsigned pid) const {
   return lines;
 }
 
-std::map<std::string, double> read_figures(const std::string& path) {
-  std::map<std::string, double> v;
+Printed read_printed(const std::string& path) {
+  Printed p;
   std::ifstream f(path);
   std::string line;
   while (std::getline(f, line)) {
+    p.text += line + "\n";
     auto eq = line.find('=');
-    if (eq != std::string::npos) v[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
+    if (eq != std::string::npos) p.values[line.substr(0, eq)] = line.substr(eq + 1);
   }
+  return p;
+}
+
+std::map<std::string, double> read_figures(const std::string& path) {
+  std::map<std::string, double> v;
+  for (const auto& [name, value] : read_printed(path).values) v[name] = std::strtod(value.c_str(), nullptr);
   return v;
 }
 

@@ -42,6 +42,13 @@ class Machine {
 
 // Runs a host program with captured output and environment additions.
 Result run_host(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// What a program of the machine printed: its whole text, and the last value
+// of each name given in a "name=value" line.
+struct Printed {
+  std::map<std::string, std::string> values;
+  std::string text;
+};
+Printed read_printed(const std::string& path);
 // The "name=number" lines a benchmark program of the machine printed.
 std::map<std::string, double> read_figures(const std::string& path);
 // Path of a program in the build's bin directory.

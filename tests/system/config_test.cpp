@@ -33,15 +33,8 @@ ProbeRun probe(const Machine& m, const std::vector<std::string>& args, const std
   cmd.push_back(image);
   cmd.insert(cmd.end(), args.begin(), args.end());
   m.must(cmd);
-  std::ifstream f(out_file);
-  ProbeRun r;
-  std::string line;
-  while (std::getline(f, line)) {
-    r.out += line + "\n";
-    auto eq = line.find('=');
-    if (eq != std::string::npos) r.values[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return r;
+  auto printed = desktest::read_printed(out_file);
+  return ProbeRun{std::move(printed.values), std::move(printed.text)};
 }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& text) {
