@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client.h"
+#include "keeper.h"
 #include "keytap_bench_client.h"
 
 namespace {
@@ -67,25 +68,6 @@ BENCHMARK(BM_KeyCustomer5);
 BENCHMARK(BM_KeyCustomer31);
 BENCHMARK(BM_KeyCustomer0);
 
-// Prints as usual and keeps each benchmark's time per iteration.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-        seconds[r.run_name.function_name].push_back(r.real_accumulated_time /
-                                                    static_cast<double>(r.iterations));
-  }
-  double median(const std::string& name) {
-    auto v = seconds[name];
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> seconds;
-};
-
 bool hello(proto::Channel& ch) {
   proto::hello_req q;
   q.version = proto::kVersion;
@@ -105,7 +87,7 @@ int main(int argc, char** argv) {
   setenv("DESK_MACHINE", machine.c_str(), 1);
 
   int rc = 1;
-  Keeper keeper;
+  bench::Keeper keeper;
   std::string error;
   if (!g_ch.open(machine, true, error) || !hello(g_ch)) {
     std::fprintf(stderr, "keytap_bench: cannot start the machine in %s: %s\n", machine.c_str(),

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client.h"
+#include "keeper.h"
 #include "message_client.h"
 #include "registry_client.h"
 #include "wire.h"
@@ -156,25 +157,6 @@ bool start_echo_window(const std::string& machine) {
   return ch.call<proto::Req::run>(r) == 0 && bench::connect_echo();
 }
 
-// Prints as usual and keeps each benchmark's time per iteration.
-class Keeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-        seconds[r.run_name.function_name].push_back(r.real_accumulated_time /
-                                                    static_cast<double>(r.iterations));
-  }
-  double median(const std::string& name) {
-    auto v = seconds[name];
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,7 +169,7 @@ int main(int argc, char** argv) {
 
   int rc = 1;
   int requests = -1;
-  Keeper keeper;
+  bench::Keeper keeper;
   if (!start_echo(dir)) {
     std::fprintf(stderr, "session_bench: cannot start the echo server\n");
   } else if (!bench::prepare_registry()) {
