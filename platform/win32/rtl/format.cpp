@@ -24,7 +24,7 @@ struct Spec {
     bool alt = false;
     int width = 0;
     int precision = -1;
-    char size = 0;  // 'h', 'l' or 0
+    char size = 0;  // 'h', 'l', 'q' (I64) or 0
 };
 
 int parse_number(const char*& p) {
@@ -68,18 +68,18 @@ void emit_wide_string(Sink& s, const Spec& spec, const uint16_t* str) {
     });
 }
 
-void emit_number(Sink& s, Spec spec, char type, uint32_t bits) {
+void emit_number(Sink& s, Spec spec, char type, uint64_t bits) {
     bool negative = false;
-    uint32_t mag = bits;
+    uint64_t mag = bits;
     if (type == 'd' || type == 'i') {
-        int32_t v = spec.size == 'h' ? int32_t(int16_t(bits)) : int32_t(bits);
+        int64_t v = spec.size == 'h' ? int16_t(bits) : spec.size == 'q' ? int64_t(bits) : int32_t(bits);
         negative = v < 0;
-        mag = negative ? uint32_t(0) - uint32_t(v) : uint32_t(v);
+        mag = negative ? uint64_t(0) - uint64_t(v) : uint64_t(v);
     } else if (spec.size == 'h') {
         mag = uint16_t(bits);
     }
 
-    char digits[16];
+    char digits[24];
     int nd = 0;
     unsigned base = (type == 'x' || type == 'X') ? 16 : 10;
     const char* set = type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -150,7 +150,12 @@ int wsprintf_core(char* out, const char* fmt, va_list ap_in) {
             ++p;
             spec.precision = parse_number(p);
         }
-        if (*p == 'h' || *p == 'l') spec.size = *p++;
+        if (*p == 'h' || *p == 'l') {
+            spec.size = *p++;
+        } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+            spec.size = 'q';
+            p += 3;
+        }
 
         char type = *p;
         if (!type) break;  // a lone '%' at the end prints nothing
@@ -179,7 +184,7 @@ int wsprintf_core(char* out, const char* fmt, va_list ap_in) {
             case 'u':
             case 'x':
             case 'X':
-                emit_number(s, spec, type, va_arg(ap, uint32_t));
+                emit_number(s, spec, type, spec.size == 'q' ? va_arg(ap, uint64_t) : va_arg(ap, uint32_t));
                 break;
             default:
                 s.put(type);

@@ -145,7 +145,8 @@ uint32_t profile_get_string(std::string_view text, const char* section, const ch
     if (key == nullptr) {
         std::vector<std::string_view> names;
         if (found)
-            for (const Entry& e : found->entries) add_unique(names, e.key);
+            for (const Entry& e : found->entries)
+                if (e.has_value) add_unique(names, e.key);  // a line without '=' is no key
         return copy_list(names, out, size);
     }
 

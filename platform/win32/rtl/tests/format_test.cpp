@@ -40,6 +40,10 @@ TEST(Wsprintf, Integers) {
     // h truncates to 16 bits: signed for d, unsigned for u and x.
     EXPECT_EQ(fmt("%hd|%hd|%hu|%hx", 0x12345, 0xFFFF, 0x1FFFF, 0xABCDEF), "9029|-1|65535|cdef");
     EXPECT_EQ(fmt("%d%%", 50), "50%");
+    // I64 takes a 64-bit argument.
+    EXPECT_EQ(fmt("%I64d|%I64u|%I64x|%d", INT64_MIN, UINT64_MAX, 0x123456789ABCull, 7),
+              "-9223372036854775808|18446744073709551615|123456789abc|7");
+    EXPECT_EQ(fmt("%020I64d|%I64X", -5ll, 0xFEDCBA9876543210ull), "-0000000000000000005|FEDCBA9876543210");
 }
 
 TEST(Wsprintf, Strings) {

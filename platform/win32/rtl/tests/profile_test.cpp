@@ -101,7 +101,7 @@ TEST(Profile, Lists) {
 
     s = list("settings", kIni, 256, &n);
     const std::string keys =
-        lit("Language\0Path\0Single\0Inner\0Half\0Mixed\0Twice\0Empty\0Eq\0bare\0\0");
+        lit("Language\0Path\0Single\0Inner\0Half\0Mixed\0Twice\0Empty\0Eq\0\0");  // not "bare"
     EXPECT_EQ(s.substr(0, keys.size()), keys);
     EXPECT_EQ(n, keys.size() - 1);
 
