@@ -6,7 +6,6 @@ namespace deskd {
 
 namespace {
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;
-constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_NO_SYSTEM_RESOURCES = 1450;
 constexpr uint32_t REG_CREATED_NEW_KEY = 1;
 constexpr uint32_t REG_OPENED_EXISTING_KEY = 2;
@@ -127,7 +126,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_key_req& q, proto::reg
   uint32_t err;
   auto key = key_for(ctx.conn, q.hkey, err);
   if (!key) return err;
-  if (q.subkey.empty()) return ERROR_INVALID_PARAMETER;  // RegDeleteKey needs a subkey
+  // An empty subkey names the key the handle refers to.
   return registry_.delete_key(key, q.subkey);
 }
 

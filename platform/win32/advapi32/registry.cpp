@@ -54,20 +54,23 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD ty
   if (reserved || (data && !cb)) return ERROR_INVALID_PARAMETER;
   proto::reg_query_value_rep p;
   LONG st = reg_call<Req::reg_query_value>({key_value(key), name ? name : ""}, p);
-  if (st != 0) return st;
+  if (st != 0) {
+    if (cb && !data) *cb = 0;
+    return st;
+  }
+  // The size is read before the type is written: a caller may pass one DWORD for both.
+  DWORD avail = cb ? *cb : 0;
   if (type) *type = p.type;
   DWORD size = static_cast<DWORD>(p.data.size());
+  // A string stored without its terminator is read with one.
+  bool terminate = (p.type == REG_SZ || p.type == REG_EXPAND_SZ) && size && p.data.back() != 0;
+  DWORD need = terminate ? size + 1 : size;
   if (!cb) return ERROR_SUCCESS;
-  if (!data) {
-    *cb = size;
-    return ERROR_SUCCESS;
-  }
-  if (*cb < size) {
-    *cb = size;
-    return ERROR_MORE_DATA;
-  }
+  *cb = need;
+  if (!data) return ERROR_SUCCESS;
+  if (avail < need) return ERROR_MORE_DATA;
   if (size) std::memcpy(data, p.data.data(), size);
-  *cb = size;
+  if (terminate) data[size] = 0;
   return ERROR_SUCCESS;
 }
 

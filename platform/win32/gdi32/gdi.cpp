@@ -574,7 +574,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 }
 
 HBITMAP WINAPI CreateBitmap(int w, int h, UINT planes, UINT bits, const VOID* data) {
-  if (!size_ok(w, h) || planes != 1 || (bits != 32 && bits != 24)) {
+  if (!size_ok(w, h) || planes != 1 || (bits != 32 && bits != 24 && bits != 1)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -590,6 +590,11 @@ HBITMAP WINAPI CreateBitmap(int w, int h, UINT planes, UINT bits, const VOID* da
     auto* p = static_cast<const uint8_t*>(data);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
+        if (bits == 1) {  // a set bit is white, a clear one black
+          bool set = (p[y * stride + static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1;
+          b.px[static_cast<size_t>(y) * w + x] = set ? 0xFFFFFFu : 0;
+          continue;
+        }
         const uint8_t* q = p + y * stride + static_cast<size_t>(x) * (bits / 8);
         b.px[static_cast<size_t>(y) * w + x] = (static_cast<uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
       }

@@ -233,6 +233,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LP
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file) {
+  if (!file) return 0;  // unlike the string call, no win.ini stands in
   char buf[64];
   if (GetPrivateProfileStringA(section, key, "", buf, sizeof buf, file) == 0 || !key)
     return static_cast<UINT>(def);

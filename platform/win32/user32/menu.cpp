@@ -84,8 +84,10 @@ Item* find_item(HMENU h, UINT which, UINT flags, HMENU* owner = nullptr, int dep
 }
 
 bool make_item(UINT flags, UINT_PTR id, LPCSTR text, Item& it) {
-  it.flags = flags & ~(MF_BYPOSITION | MF_POPUP | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
-  it.flags |= flags & (MF_POPUP | MF_SEPARATOR);
+  // MF_CHANGE, MF_APPEND, MF_DELETE and MF_REMOVE share their bits with
+  // MF_HILITE, MF_OWNERDRAW, MFT_RADIOCHECK and MF_DEFAULT: only the position
+  // flag is not the item's own.
+  it.flags = flags & ~MF_BYPOSITION;
   if (flags & MF_POPUP) {
     std::lock_guard l(g_lock);
     if (!find_menu(pointer_of<HMENU>(id))) return false;
@@ -136,6 +138,55 @@ bool parse_items(TemplateReader& r, HMENU into, int depth) {
     }
     if (flags & MF_END) return true;
   }
+}
+
+// The extended template's items: type, state and id as double words, a
+// resource-info word (0x01 a popup follows, 0x80 the last item), the text,
+// then for a popup its help id and items.
+bool parse_ex_items(TemplateReader& r, HMENU into, int depth) {
+  if (depth > 16) return false;
+  for (;;) {
+    r.align4();
+    DWORD type = r.dword();
+    DWORD state = r.dword();
+    DWORD id = r.dword();
+    WORD info = r.word();
+    std::string text = r.sz();
+    if (!r.ok) return false;
+    UINT flags = (type & ~MF_POPUP) | (state & ~MF_POPUP);
+    if (info & 0x01) {
+      r.align4();
+      r.dword();  // help id
+      HMENU sub = new_menu(true);
+      if (!parse_ex_items(r, sub, depth + 1)) {
+        destroy(sub, 0);
+        return false;
+      }
+      AppendMenuA(into, flags | MF_POPUP, value_of(sub), text.c_str());
+    } else {
+      AppendMenuA(into, flags, id, (type & MFT_SEPARATOR) ? nullptr : text.c_str());
+    }
+    if (info & 0x80) return true;
+  }
+}
+
+// A menu template of either kind (version 0 standard, 1 extended).
+HMENU load_template(TemplateReader& r) {
+  WORD version = r.word();
+  WORD offset = r.word();
+  if (!r.ok || version > 1 || (version == 1 && offset < 4) || !r.need(offset)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  r.p += offset;
+  HMENU h = new_menu(false);
+  bool ok = r.p >= r.end || (version == 0 ? parse_items(r, h, 0) : parse_ex_items(r, h, 0));
+  if (!ok) {
+    destroy(h, 0);
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  return h;
 }
 
 // ---- popup tracking -----------------------------------------------------------
@@ -348,40 +399,14 @@ HMENU WINAPI LoadMenuIndirectA(const void* tmpl) {
   }
   // No size comes with it: a template is trusted as Windows trusts it.
   TemplateReader r(tmpl, kTemplateSizeUnknown);
-  WORD version = r.word();
-  WORD offset = r.word();
-  if (version != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  r.p += offset;
-  HMENU h = new_menu(false);
-  if (!parse_items(r, h, 0)) {
-    destroy(h, 0);
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  return h;
+  return load_template(r);
 }
 
 HMENU WINAPI LoadMenuA(HINSTANCE inst, LPCSTR name) {
   const desk_resource_entry* e = rsrc::find(inst, RT_MENU, name, 0);
   if (!e) return nullptr;
   TemplateReader r(e->data, e->size);
-  WORD version = r.word();
-  WORD offset = r.word();
-  if (!r.ok || version != 0 || offset > e->size - 4) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  r.p += offset;
-  HMENU h = new_menu(false);
-  if (r.p < r.end && !parse_items(r, h, 0)) {
-    destroy(h, 0);
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  return h;
+  return load_template(r);
 }
 
 HMENU WINAPI GetSubMenu(HMENU h, int pos) {
@@ -520,7 +545,10 @@ BOOL WINAPI GetMenuItemInfoA(HMENU h, UINT which, BOOL by_pos, LPMENUITEMINFOA m
   if (!it) return FALSE;
   if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE))
     mii->fType = it->flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK);
-  if (mii->fMask & MIIM_STATE) mii->fState = it->flags & kStateBits;
+  if (mii->fMask & MIIM_STATE) {
+    mii->fState = it->flags & kStateBits;
+    if (mii->fState & (MF_GRAYED | MF_DISABLED)) mii->fState |= MFS_GRAYED;  // one state here
+  }
   if (mii->fMask & MIIM_ID) mii->wID = it->id;
   if (mii->fMask & MIIM_SUBMENU) mii->hSubMenu = it->sub;
   if (mii->fMask & MIIM_DATA) mii->dwItemData = it->data;
