@@ -34,6 +34,17 @@ bool read_registry() {
   return st == ERROR_SUCCESS && type == REG_DWORD && value == 50;
 }
 
+bool write_registry(unsigned long value) {
+  static HKEY key = nullptr;
+  if (!key && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
+    key = nullptr;
+    return false;
+  }
+  DWORD v = value;
+  return RegSetValueExA(key, "Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) ==
+         ERROR_SUCCESS;
+}
+
 int registry_read_requests() {
   // A new thread opens its own connection, which reads the trace switch.
   char path[] = "/tmp/registry-bench-trace-XXXXXX";

@@ -11,6 +11,9 @@ inline constexpr const char* kValue = "PowerFrequency";
 bool prepare_registry();
 // RegOpenKeyExA + RegQueryValueExA + RegCloseKey; false on failure.
 bool read_registry();
+// RegSetValueExA of a DWORD on a key held open (opened on the first call);
+// false on failure.
+bool write_registry(unsigned long value);
 // Requests one registry read sends to the server, counted on a thread of its
 // own with the protocol trace switched on; -1 when it cannot be counted.
 int registry_read_requests();

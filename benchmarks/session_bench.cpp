@@ -4,7 +4,8 @@
 //   build/bin/session_bench [benchmark options]
 //
 // Runs on a temporary machine of its own. Goals: a registry read (open, query,
-// close) costs at most 3 round trips and at most 4 times the bare round trip;
+// close) costs at most 3 round trips and at most 4 times the bare round trip,
+// and so does a registry write (RegSetValueExA, journaled before its reply);
 // a cross-process PostMessageA answered by a posted reply, and a cross-process
 // SendMessageA, each within 3 times the bare round trip.
 // On a busy machine, --benchmark_repetitions=9
@@ -122,6 +123,17 @@ void BM_RegistryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryRead);
 
+void BM_RegistryWrite(benchmark::State& state) {
+  unsigned long n = 0;
+  for (auto _ : state) {
+    if (!bench::write_registry(++n)) {
+      state.SkipWithError("the registry write failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_RegistryWrite);
+
 void BM_PostRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     if (!bench::post_round_trip()) {
@@ -192,6 +204,10 @@ int main(int argc, char** argv) {
     std::printf("ratio                    %8.2f     (goal: at most 4)\n", reg / bare);
     std::printf("round trips per read     %8d     (goal: at most 3)\n", requests);
   }
+  double write = keeper.median("BM_RegistryWrite");
+  if (bare > 0 && write > 0)
+    std::printf("registry write           %8.2f us  ratio %5.2f (goal: at most 4; RegSetValueExA)\n",
+                write * 1e6, write / bare);
   double post = keeper.median("BM_PostRoundTrip");
   double send = keeper.median("BM_SendRoundTrip");
   if (bare > 0 && post > 0 && send > 0) {

@@ -18,6 +18,9 @@ const char* hive_file(reg::Root r) {
     default: return nullptr;
   }
 }
+
+constexpr const char* kJournalFile = "registry/journal";
+constexpr uint64_t kCompactionDelayMs = 1000;
 }  // namespace
 
 void Server::load_hives() {
@@ -36,13 +39,65 @@ void Server::load_hives() {
   }
 }
 
-void Server::save_hives() {
+bool Server::save_hives() {
+  bool all = true;
   for (reg::Root r : reg::kHives) {
     if (!registry_.dirty(r)) continue;
     std::string err;
-    if (!reg::save_hive(machine_.path(hive_file(r)), registry_, r, err))
+    if (!reg::save_hive(machine_.path(hive_file(r)), registry_, r, err)) {
       log("cannot save registry hive %s: %s", std::string(reg::root_name(r)).c_str(), err.c_str());
+      all = false;
+    }
   }
+  return all;
+}
+
+void Server::open_registry() {
+  load_hives();
+  const std::string path = machine_.path(kJournalFile);
+  reg::ReplayResult replay = reg::replay_journal(path, registry_);
+  if (!replay.error.empty()) problems_.push_back("registry journal: " + replay.error);
+  if (replay.applied)
+    log("registry: %zu changes replayed from the journal", replay.applied);
+  if (replay.ignored_bytes)
+    log("registry: the journal's last %zu bytes were an interrupted write and are ignored",
+        replay.ignored_bytes);
+  // Whatever was replayed goes into the hives now; the journal then starts empty.
+  size_t keep = replay.kept_bytes;
+  if (save_hives()) keep = 0;
+  std::string err;
+  if (!journal_.open(path, keep, err)) problems_.push_back("registry journal: " + err);
+}
+
+void Server::close_registry() {
+  if (compaction_timer_) cancel(compaction_timer_);
+  compaction_timer_ = 0;
+  if (save_hives()) journal_.remove();
+}
+
+// The hives are written at most once a second while changes come in: each
+// save rewrites a whole hive and syncs it, which a burst of writes must not
+// pay per request. Until then the journal holds the changes.
+void Server::compact_registry() {
+  compaction_timer_ = 0;
+  if (!save_hives()) return;  // the journal keeps everything; the next change tries again
+  std::string err;
+  if (!journal_.is_open()) {
+    if (!journal_.open(machine_.path(kJournalFile), 0, err)) log("registry journal: %s", err.c_str());
+  } else if (!journal_.reset(err)) {
+    log("registry journal: %s", err.c_str());
+  }
+}
+
+uint32_t Server::registry_changed(const reg::Change& change) {
+  if (!compaction_timer_)
+    compaction_timer_ = schedule_real(real_ms() + kCompactionDelayMs, [this] { compact_registry(); });
+  std::string err;
+  if (journal_.append(change, err)) return 0;
+  // Without the journal the change is only safe once the hives hold it.
+  log("registry journal: %s", err.c_str());
+  if (save_hives()) return 0;
+  return reg::ERROR_REGISTRY_IO_FAILED;
 }
 
 reg::KeyPtr Server::key_for(Connection& c, uint32_t hkey, uint32_t& err) {
@@ -80,6 +135,9 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_create_req& q, proto::reg_cre
   reg::KeyPtr key;
   bool created = false;
   if (uint32_t e = registry_.create(base, q.subkey, key, &created)) return e;
+  if (created) {
+    if (uint32_t e = registry_changed(reg::Change::create_key(registry_.path_of(key)))) return e;
+  }
   p.hkey = add_handle(*ctx.conn.process, RegHandle{key});
   p.disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return p.hkey ? 0 : ERROR_NO_SYSTEM_RESOURCES;
@@ -111,7 +169,8 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_set_value_req& q, proto::reg_
   uint32_t err;
   auto key = key_for(ctx.conn, q.hkey, err);
   if (!key) return err;
-  return registry_.set_value(key, q.name, q.type, q.data);
+  if (uint32_t e = registry_.set_value(key, q.name, q.type, q.data)) return e;
+  return registry_changed(reg::Change::set_value(registry_.path_of(key), q.name, q.type, q.data));
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_value_req& q,
@@ -119,7 +178,8 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_value_req& q,
   uint32_t err;
   auto key = key_for(ctx.conn, q.hkey, err);
   if (!key) return err;
-  return registry_.delete_value(key, q.name);
+  if (uint32_t e = registry_.delete_value(key, q.name)) return e;
+  return registry_changed(reg::Change::delete_value(registry_.path_of(key), q.name));
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_key_req& q, proto::reg_delete_key_rep&) {
@@ -127,7 +187,11 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_delete_key_req& q, proto::reg
   auto key = key_for(ctx.conn, q.hkey, err);
   if (!key) return err;
   // An empty subkey names the key the handle refers to.
-  return registry_.delete_key(key, q.subkey);
+  reg::KeyPtr target;
+  if (uint32_t e = registry_.open(key, q.subkey, target)) return e;
+  std::string path = registry_.path_of(target);  // gone once the key is
+  if (uint32_t e = registry_.delete_key(key, q.subkey)) return e;
+  return registry_changed(reg::Change::delete_tree(std::move(path)));
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::reg_enum_key_req& q, proto::reg_enum_key_rep& p) {
@@ -157,7 +221,9 @@ uint32_t Server::handle(Ctx&, const proto::reg_export_req& q, proto::reg_export_
 uint32_t Server::handle(Ctx&, const proto::reg_import_req& q, proto::reg_import_rep& p) {
   for (auto& e : reg::import_text(q.text, registry_))
     p.errors.push_back(e.line ? "line " + std::to_string(e.line) + ": " + e.message : e.message);
-  return 0;
+  // What applied is journaled; replay applies the same lines again.
+  uint32_t e = registry_changed(reg::Change::import(q.text));
+  return p.errors.empty() ? e : 0;
 }
 
 }  // namespace deskd

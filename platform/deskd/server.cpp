@@ -106,7 +106,7 @@ int Server::run() {
   manual_ = machine_.settings.manual_clock;
   manual_now_ = 0;
   real_offset_ = -static_cast<int64_t>(real_ms());
-  load_hives();
+  open_registry();
   if (!opt_.manifest.empty()) machine_.install_manifest(opt_.manifest, problems_);
   trace_file_ = std::fopen(machine_.path("debug.log").c_str(), "a");
 
@@ -166,7 +166,6 @@ int Server::run() {
     drop_dead();
     pump();
     drop_dead();
-    save_hives();
     if (!opt_.persistent && conns_.empty()) {
       bool children = false;
       for (auto& [pid, p] : processes_) children |= p->spawned && !p->exited;
@@ -175,7 +174,7 @@ int Server::run() {
     }
   }
   log("session server ends");
-  save_hives();
+  close_registry();
   ::close(lock);
   unlink(machine_.path("socket").c_str());
   return 0;

@@ -17,6 +17,7 @@
 #include "client.h"
 #include "protocol.h"
 #include "paths.h"
+#include "journal.h"
 #include "registry.h"
 
 namespace deskd {
@@ -292,7 +293,14 @@ class Server {
   void finish_wait(Connection& c, uint32_t result);
   reg::KeyPtr key_for(Connection& c, uint32_t hkey, uint32_t& err);
   void load_hives();
-  void save_hives();
+  bool save_hives();
+  // The hives and the journal of changes made since they were saved.
+  void open_registry();
+  void close_registry();
+  // Journals an acknowledged change before its reply goes out; returns the
+  // request's status.
+  uint32_t registry_changed(const reg::Change& change);
+  void compact_registry();
   rtl::DriveMap drive_map() const;
 
   // clock and idleness
@@ -321,6 +329,8 @@ class Server {
   Options opt_;
   Machine machine_;
   reg::Registry registry_;
+  reg::Journal journal_;
+  uint64_t compaction_timer_ = 0;  // a real-time timer while changes wait for the hives
   std::vector<std::string> problems_;
   int listen_fd_ = -1, epoll_fd_ = -1, signal_fd_ = -1;
   bool quit_ = false;

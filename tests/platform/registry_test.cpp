@@ -1,8 +1,18 @@
 // The registry as a program sees it through advapi32, and as the machine
 // keeps it: hive files that survive a restart, and a damaged hive that is
 // kept aside and reported.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -199,6 +209,125 @@ TEST(RegistryHive, DamagedHiveIsKeptAsideReportedAndReadAsFarAsPossible) {
   EXPECT_TRUE(status["problems"].empty()) << status.dump();
   EXPECT_EQ(probe(m, {"reg-get", "HKLM\\SOFTWARE\\After", "Number", "4"}),
             "status=0 type=4 size=4 data=\\x05\\x00\\x00\\x00\n");
+}
+
+// A w32probe run as a plain host program whose output is read as it comes.
+class Writer {
+ public:
+  Writer(const desktest::Machine& m, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argv = {desktest::build_bin("w32probe")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    std::string env_machine = "DESK_MACHINE=" + m.dir();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DESK_MACHINE=", 13) != 0) env.push_back(*e);
+    env.push_back(env_machine);
+    std::vector<char*> ev;
+    for (auto& e : env) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    if (posix_spawn(&pid_, av[0], &fa, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    fd_ = out[0];
+  }
+  ~Writer() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int fd() const { return fd_; }
+  // Takes what is there to read; false at the end of the output.
+  bool read_some() {
+    char buf[4096];
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    text_.append(buf, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = text_.find('\n')) != std::string::npos) {
+      std::string line = text_.substr(0, nl);
+      text_.erase(0, nl + 1);
+      if (line.rfind("ack ", 0) == 0) acked.push_back(std::stoul(line.substr(4)));
+      else last = line;
+    }
+    return true;
+  }
+  std::vector<unsigned long> acked;
+  std::string last;
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string text_;
+};
+
+// Reads the writers until `done` holds or all of them ended; false when that
+// took longer than the bound.
+template <class Done>
+bool read_writers(std::vector<Writer*> writers, Done done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::set<Writer*> open(writers.begin(), writers.end());
+  while (!open.empty() && !done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::vector<pollfd> fds;
+    std::vector<Writer*> who;
+    for (Writer* w : open) {
+      fds.push_back({w->fd(), POLLIN, 0});
+      who.push_back(w);
+    }
+    if (poll(fds.data(), fds.size(), 1000) < 0) return false;
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (fds[i].revents && !who[i]->read_some()) open.erase(who[i]);
+  }
+  return true;
+}
+
+// Two programs write as fast as the server answers while the server is
+// killed at a different moment each round. Every write a program saw
+// succeed must be there when the next server has started.
+TEST(RegistryDurability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
+  desktest::Machine m;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int server = nlohmann::json::parse(m.must({"--json", "status"}))["server_pid"];
+    const std::string user_key = "HKCU\\Software\\Burst\\" + std::to_string(round);
+    const std::string machine_key = "HKLM\\SOFTWARE\\Burst\\" + std::to_string(round);
+    Writer a(m, {"reg-burst", user_key, "1000000"});
+    Writer b(m, {"reg-burst", machine_key, "1000000"});
+    const size_t kill_after = 1 + static_cast<size_t>(round) * 37 % 400;
+    // Both connected (a writer that starts later would start a new server).
+    ASSERT_TRUE(read_writers({&a, &b}, [&] { return a.acked.size() >= kill_after && !b.acked.empty(); }));
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(read_writers({&a, &b}, [] { return false; })) << "the writers did not end";
+    EXPECT_EQ(a.last, "status=233") << "the writer saw the server go";
+
+    m.must({"start", "--clock", "manual"});
+    auto status = nlohmann::json::parse(m.must({"--json", "status"}));
+    EXPECT_TRUE(status["problems"].empty()) << status.dump();
+    for (auto [w, key] : {std::pair{&a, user_key}, std::pair{&b, machine_key}}) {
+      if (w->acked.empty()) continue;
+      auto values = nlohmann::json::parse(m.must({"--json", "reg", "get", key}))["values"];
+      std::map<std::string, unsigned long> kept;
+      for (const auto& v : values) kept[v["name"]] = v["data"];
+      for (unsigned long i : w->acked) {
+        auto it = kept.find("v" + std::to_string(i));
+        ASSERT_TRUE(it != kept.end()) << key << ": acknowledged write v" << i << " of "
+                                      << w->acked.size() << " is lost";
+        EXPECT_EQ(it->second, i);
+      }
+    }
+  }
 }
 
 }  // namespace

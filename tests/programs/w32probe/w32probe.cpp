@@ -158,6 +158,32 @@ int reg_set(char** a) {
   return 0;
 }
 
+// reg-burst KEY COUNT: sets the DWORD values v0 = 0, v1 = 1, ... one call
+// each, printing "ack N" once each call has returned success; the first
+// failure prints "status=N" and ends the burst.
+int reg_burst(char** a) {
+  HKEY root, key;
+  const char* sub;
+  if (!split_key(a[0], root, sub)) return 1;
+  LONG st = RegCreateKeyExA(root, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (st != ERROR_SUCCESS) {
+    printf("create=%ld\n", st);
+    return 0;
+  }
+  DWORD count = strtoul(a[1], nullptr, 10);
+  for (DWORD i = 0; i < count; ++i) {
+    char name[16];
+    sprintf(name, "v%lu", i);
+    st = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+    if (st != ERROR_SUCCESS) break;
+    printf("ack %lu\n", i);
+    fflush(stdout);
+  }
+  if (st != ERROR_SUCCESS) printf("status=%ld\n", st);
+  RegCloseKey(key);
+  return 0;
+}
+
 // reg-enum KEY: every subkey and value with RegEnumKeyExA / RegEnumValueA.
 int reg_enum(char** a) {
   HKEY key;
@@ -440,6 +466,7 @@ const Verb kVerbs[] = {
     {"reg-hold", 1, reg_hold},
     {"reg-get", 3, reg_get},
     {"reg-set", 4, reg_set},
+    {"reg-burst", 2, reg_burst},
     {"reg-enum", 1, reg_enum},
     {"reg-enum-key", 3, reg_enum_key},
     {"reg-delete-key", 1, reg_delete_key},
