@@ -9,6 +9,9 @@ echo "== build and test =="
 bash scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
 
+echo "== the README's run command on a fresh home =="
+bash scripts/check-run.sh
+
 echo "== sanitizer build and test =="
 bash scripts/build.sh build-asan -DDESK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

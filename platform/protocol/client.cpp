@@ -78,6 +78,23 @@ int connect_socket(const std::string& path) {
   return s.release();
 }
 
+// Creates the machine directory and whatever of its path is missing (the
+// default one, ~/.desk/machine, has a parent that a new home lacks). Every
+// folder made here is private, like the machine itself.
+bool make_machine_dir(const std::string& machine, std::string& error) {
+  for (size_t at = 1; at <= machine.size(); ++at) {
+    if (at < machine.size() && machine[at] != '/') continue;
+    std::string part = machine.substr(0, at);
+    if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    error = "cannot create machine directory " + machine + ": " + part + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  int err = stat(machine.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (err) error = "cannot create machine directory " + machine + ": " + std::strerror(err);
+  return err == 0;
+}
+
 // Starts deskd for the machine, detached from this process, and waits until
 // it listens (it closes the pipe then) or fails (the pipe closes too).
 bool start_server(const std::string& machine, std::string& error) {
@@ -142,6 +159,7 @@ void Channel::close_fd(int fd) { ::close(fd); }
 
 bool Channel::open(const std::string& machine, bool autostart, std::string& error) {
   close();
+  no_server_ = false;
   trace_ = trace_enabled();
   std::string sock_path = machine + "/socket";
   if (sock_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
@@ -151,10 +169,7 @@ bool Channel::open(const std::string& machine, bool autostart, std::string& erro
   int s = connect_socket(sock_path);
   if (s < 0 && autostart) {
     // Serialise starters: two clients starting at once end up with one server.
-    if (mkdir(machine.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = "cannot create machine directory " + machine + ": " + std::strerror(errno);
-      return false;
-    }
+    if (!make_machine_dir(machine, error)) return false;
     Fd lock(::open((machine + "/.start.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0 || flock(lock.get(), LOCK_EX) != 0) {
       error = "cannot lock machine directory " + machine + ": " + std::strerror(errno);
@@ -167,6 +182,9 @@ bool Channel::open(const std::string& machine, bool autostart, std::string& erro
     }
   }
   if (s < 0) {
+    // No socket, or one that nobody listens on: the machine is simply not
+    // running. Anything else (not a directory, no permission) is a fault.
+    no_server_ = errno == ENOENT || errno == ECONNREFUSED;
     error = "no session server for machine " + machine + ": " + std::strerror(errno);
     return false;
   }

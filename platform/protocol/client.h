@@ -28,6 +28,9 @@ class Channel {
   // Connects to the machine's server, starting it when `autostart` and none
   // runs. On failure returns false with a readable reason.
   bool open(const std::string& machine_dir, bool autostart, std::string& error);
+  // After a failed open: true when it failed only because no server runs
+  // (as opposed to a machine directory that cannot be used at all).
+  bool no_server() const { return no_server_; }
   void close();
   bool is_open() const { return sock_ >= 0; }
   int socket() const { return sock_; }
@@ -80,6 +83,7 @@ class Channel {
   static void trace_in(const char* name, uint32_t status, const std::string& text);
 
   int sock_ = -1;
+  bool no_server_ = false;
   uint32_t seq_ = 0;
   bool trace_ = false;
   Writer writer_;

@@ -561,4 +561,19 @@ TEST(DeskAlone, StatusAndStopNeverStartAServer) {
   fs::remove_all(dir);
 }
 
+// A new home has no ~/.desk: the first command makes the whole path, privately.
+TEST(DeskAlone, TheFirstCommandMakesTheMachineDirectoryAndItsParents) {
+  char tmpl[] = "/tmp/desk-alone-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  fs::path home = tmpl;
+  std::string dir = (home / ".desk" / "deeper" / "machine").string();
+  Result r = desktest::run_host({desktest::build_bin("desk"), "--machine", dir, "start"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (fs::path p : {home / ".desk", home / ".desk" / "deeper", fs::path(dir)})
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all) << p;
+  r = desktest::run_host({desktest::build_bin("desk"), "--machine", dir, "stop"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::remove_all(home);
+}
+
 }  // namespace
