@@ -3,20 +3,11 @@
 #define NOMINMAX
 #include <cstddef>
 
+#include "codepages.h"
 #include "mbstring.h"
 #include "windows.h"
 
 namespace {
-
-bool is_lead(UINT cp, unsigned char c) {
-  switch (cp) {
-    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    case 936:
-    case 949:
-    case 950: return c >= 0x81 && c <= 0xFE;
-    default: return false;
-  }
-}
 
 unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
@@ -31,7 +22,7 @@ int _mbsnbicmp(const unsigned char* a, const unsigned char* b, size_t count) {
   size_t i = 0;
   while (i < count) {
     unsigned char x = a[i], y = b[i];
-    if (is_lead(cp, x) && i + 1 < count && a[i + 1]) {
+    if (rtl::is_dbcs_lead(cp, x) && i + 1 < count && a[i + 1]) {
       if (x != y) return x < y ? -1 : 1;
       if (a[i + 1] != b[i + 1]) return a[i + 1] < b[i + 1] ? -1 : 1;
       i += 2;
