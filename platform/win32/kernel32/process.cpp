@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -352,5 +353,22 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return LocalAlloc(flags, 
 HGLOBAL WINAPI GlobalFree(HGLOBAL h) { return LocalFree(h); }
 LPVOID WINAPI GlobalLock(HGLOBAL h) { return h; }
 BOOL WINAPI GlobalUnlock(HGLOBAL) { return TRUE; }
+
+// ---- arithmetic --------------------------------------------------------------------------
+
+// a * b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the
+// result does not fit, as Windows returns.
+int WINAPI MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  long long n = static_cast<long long>(a) * b;
+  long long d = c;
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  long long q = n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+  if (q > INT32_MAX || q < INT32_MIN) return -1;
+  return static_cast<int>(q);
+}
 
 }  // extern "C"
