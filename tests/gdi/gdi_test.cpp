@@ -2,7 +2,6 @@
 // logs, desk captures windows, lists and clicks tray icons and restarts the
 // shell, as a user would.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
 #include "machine.h"
 
 namespace {
@@ -40,28 +40,8 @@ std::string hwnd_of(const desktest::Machine& m, const std::string& name) {
   return l.back().substr(l.back().rfind(' ') + 1);
 }
 
-struct Image {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(uint32_t x, uint32_t y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  }
-};
-
-Image read_png(const std::string& path) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  Image out;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return out;
-  img.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) return Image{};
-  out.width = img.width;
-  out.height = img.height;
-  return out;
-}
+using desktest::Image;
+using desktest::read_png;
 
 Image capture(const desktest::Machine& m, const std::string& hwnd) {
   std::string file = m.dir() + "/capture.png";
