@@ -8,6 +8,7 @@ need=(
   libjpeg62-turbo-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386
   libpng-dev:i386 libfreetype-dev:i386 zlib1g-dev:i386
   libcli11-dev nlohmann-json3-dev libjpeg-turbo-progs python3
+  fonts-wine fonts-wqy-microhei
 )
 
 if [ "$(id -u)" != 0 ]; then

@@ -2,6 +2,8 @@
 // with their device-independent forms, brushes and block transfers. The
 // screen is 32 bits per pixel; pixels are kept as 0x00RRGGBB.
 #include "gdi.h"
+#include "dc.h"
+#include "font.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,7 +61,11 @@ struct Brush {
   bool hollow = false;
 };
 
-struct Other {  // pens, fonts, palettes: kept, not drawn with yet
+struct Font {
+  LOGFONTA lf{};
+};
+
+struct Other {  // pens and palettes: kept, not drawn with yet
   DWORD type = 0;
 };
 
@@ -73,9 +79,10 @@ struct Dc {
   uint32_t pen = kStockBase + 4 * BLACK_PEN;
   uint32_t font = kStockBase + 4 * SYSTEM_FONT;
   int stretch_mode = BLACKONWHITE;
+  TextState text;
 };
 
-using Object = std::variant<Dc, Bitmap, Brush, Other>;
+using Object = std::variant<Dc, Bitmap, Brush, Font, Other>;
 
 struct Table {
   std::mutex mu;
@@ -106,8 +113,11 @@ struct Table {
     objects.emplace(kStockBase + 4 * NULL_BRUSH, Brush{0, true});
     objects.emplace(kStockBase + 4 * DC_BRUSH, Brush{RGB(255, 255, 255), false});
     for (int i : {WHITE_PEN, BLACK_PEN, NULL_PEN, DC_PEN}) objects.emplace(kStockBase + 4 * i, Other{OBJ_PEN});
-    for (int i = OEM_FIXED_FONT; i <= DEFAULT_GUI_FONT; ++i)
-      objects.emplace(kStockBase + 4 * i, Other{i == DEFAULT_PALETTE ? 5u : static_cast<DWORD>(OBJ_FONT)});
+    for (int i = OEM_FIXED_FONT; i <= DEFAULT_GUI_FONT; ++i) {
+      Font f;
+      if (fonts::stock_font(i, f.lf)) objects.emplace(kStockBase + 4 * i, f);
+    }
+    objects.emplace(kStockBase + 4 * DEFAULT_PALETTE, Other{OBJ_PAL});
     objects.emplace(kDefaultBitmap, Bitmap{});
   }
 };
@@ -373,6 +383,34 @@ void forget_window(HWND hwnd) {
   t.surfaces.erase(hwnd);
 }
 
+bool with_text_dc(HDC hdc, const std::function<void(TextDc&)>& f) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  Dc* dc = t.get<Dc>(hv(hdc));
+  auto to = dc ? target_of(t, hv(hdc)) : std::nullopt;
+  if (!to) {
+    nt::set_last_error(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  TextDc d;
+  d.px = to->px;
+  d.width = to->width;
+  d.height = to->height;
+  d.clip = to->clip;
+  if (Font* font = t.get<Font>(dc->font)) d.font = font->lf;
+  else if (Font* sys = t.get<Font>(kStockBase + 4 * SYSTEM_FONT)) d.font = sys->lf;
+  d.state = &dc->text;
+  f(d);
+  return true;
+}
+
+HFONT add_font(const LOGFONTA& lf) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  return handle_of<HFONT>(t.add(Font{lf}));
+}
+
 bool fill(HDC hdc, const RECT& r, COLORREF color) {
   Table& t = table();
   std::lock_guard lock(t.mu);
@@ -460,9 +498,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     return handle_of<HGDIOBJ>(old);
   }
   if (std::holds_alternative<Brush>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->brush, v));
+  if (std::holds_alternative<Font>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->font, v));
   if (auto* o = std::get_if<Other>(&it->second)) {
     if (o->type == OBJ_PEN) return handle_of<HGDIOBJ>(std::exchange(dc->pen, v));
-    if (o->type == OBJ_FONT) return handle_of<HGDIOBJ>(std::exchange(dc->font, v));
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
@@ -527,6 +565,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
   if (auto* dc = std::get_if<Dc>(&it->second)) return dc->memory ? OBJ_MEMDC : OBJ_DC;
   if (std::holds_alternative<Bitmap>(it->second)) return OBJ_BITMAP;
   if (std::holds_alternative<Brush>(it->second)) return OBJ_BRUSH;
+  if (std::holds_alternative<Font>(it->second)) return OBJ_FONT;
   return std::get<Other>(it->second).type;
 }
 
@@ -549,6 +588,14 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     LOGBRUSH lb{br->hollow ? 1u : 0u, br->color, 0};
     std::memcpy(pv, &lb, sizeof lb);
     return sizeof(LOGBRUSH);
+  }
+  if (Font* f = t.get<Font>(hv(h))) {
+    // As much of the description as the caller has room for.
+    if (!pv) return sizeof(LOGFONTA);
+    if (c <= 0) return 0;
+    int n = std::min<int>(c, sizeof(LOGFONTA));
+    std::memcpy(pv, &f->lf, static_cast<size_t>(n));
+    return n;
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return 0;

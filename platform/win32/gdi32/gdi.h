@@ -3,6 +3,9 @@
 // win32 libraries; programs never include it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -30,5 +33,9 @@ GDI_INTERNAL bool brush_color(HBRUSH brush, COLORREF& color);
 // Draws w x h pixels (0xAARRGGBB, rows top first); alpha 0 leaves the
 // destination, anything else replaces it.
 GDI_INTERNAL bool draw_masked(HDC hdc, int x, int y, int w, int h, const uint32_t* pixels);
+
+// ANSI text as the DC's font reads it (in the code page of its character
+// set), with the bytes each character took; DrawTextA lays out the result.
+GDI_INTERNAL bool decode_text(HDC hdc, std::string_view text, std::u16string& out, std::vector<uint8_t>* bytes);
 
 }  // namespace gdi
