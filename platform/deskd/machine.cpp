@@ -42,7 +42,7 @@ constexpr const char* kDefaultMachineHive =
 constexpr const char* kDefaultUserHive =
     "Windows Registry Editor Version 5.00\n"
     "\n"
-    "[HKEY_CURRENT_USER\\SOFTWARE\\KarstCam]\n"
+    "[HKEY_CURRENT_USER\\Software\\KarstCam]\n"
     "\n";
 constexpr const char* kDefaultOemIni =
     "[Frequency]\r\n"

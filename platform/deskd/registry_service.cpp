@@ -221,9 +221,8 @@ uint32_t Server::handle(Ctx&, const proto::reg_export_req& q, proto::reg_export_
 uint32_t Server::handle(Ctx&, const proto::reg_import_req& q, proto::reg_import_rep& p) {
   for (auto& e : reg::import_text(q.text, registry_))
     p.errors.push_back(e.line ? "line " + std::to_string(e.line) + ": " + e.message : e.message);
-  // What applied is journaled; replay applies the same lines again.
-  uint32_t e = registry_changed(reg::Change::import(q.text));
-  return p.errors.empty() ? e : 0;
+  if (!p.errors.empty()) return 0;  // nothing was changed
+  return registry_changed(reg::Change::import(q.text));
 }
 
 }  // namespace deskd

@@ -1,5 +1,6 @@
 // The machine's registry: reg get, set, delete, import, export.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -338,6 +339,10 @@ std::string read_input(const std::string& file) {
     s << std::cin.rdbuf();
     text = s.str();
   } else {
+    // A directory opens like a file on Linux and then reads as nothing.
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      throw Failure("cannot read " + file + ": it is a directory");
     std::ifstream f(file, std::ios::binary);
     if (!f) throw Failure("cannot read " + file + ": " + std::strerror(errno));
     std::ostringstream s;
@@ -351,26 +356,75 @@ std::string read_input(const std::string& file) {
   return text;
 }
 
-// Replaces `file` with `text`: a temporary file beside it, renamed over it
-// once complete, so that a failure never leaves half an export behind.
-void write_atomic(const std::string& file, const std::string& text) {
-  std::string tmp = file + ".tmp-" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw Failure("cannot write " + file + ": " + std::strerror(errno));
+bool write_fd(int fd, const std::string& text, int& err) {
   size_t done = 0;
-  int err = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      err = errno ? errno : EIO;
-      break;
+      err = n < 0 ? errno : EIO;
+      return false;
     }
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+// What a path names once its symbolic links are followed (the last one may
+// point at nothing yet: the export then creates that file).
+std::string follow_links(const std::string& file) {
+  std::string path = file;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == 40) throw Failure("cannot write " + file + ": " + std::strerror(ELOOP));
+    std::string target(4096, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) throw Failure("cannot write " + file + ": " + std::strerror(errno));
+    target.resize(static_cast<size_t>(n));
+    if (target.front() != '/') {
+      size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+}
+
+// Writes an export to `file`. A regular file (or a new one) is replaced as a
+// whole: a temporary file beside it, renamed over it once complete, so a
+// failure never leaves half an export behind. A symbolic link is followed
+// to its target. A terminal, /dev/null or a pipe is written through, as a
+// shell's redirection does; anything else (a directory, a disk, a socket) is
+// refused, never replaced.
+void write_export(const std::string& file, const std::string& text) {
+  const std::string target = follow_links(file);
+  struct stat st;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw Failure("cannot write " + file + ": it is a directory");
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+      throw Failure("cannot write " + file + ": it is not a regular file, a character device or a pipe");
+    // A pipe without a reader fails at once instead of waiting for one.
+    int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+      throw Failure("cannot write " + file + ": " +
+                    (errno == ENXIO ? std::string("no program reads the pipe") : std::strerror(errno)));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int err = 0;
+    bool ok = write_fd(fd, text, err);
+    if (::close(fd) != 0 && ok) ok = false, err = errno;
+    if (!ok) throw Failure("cannot write " + file + ": " + std::strerror(err));
+    return;
+  }
+  std::string tmp = target + ".tmp-" + std::to_string(getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw Failure("cannot write " + file + ": " + std::strerror(errno));
+  int err = 0;
+  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;  // keeps the file's mode
+  if (!err) write_fd(fd, text, err);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
+  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmp.c_str());
     throw Failure("cannot write " + file + ": " + std::strerror(err));
@@ -501,16 +555,16 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
       ->required();
   imp->footer(
       "[KEY] creates a key, [-KEY] deletes a key and its subkeys, \"name\"=- deletes a value.\n"
-      "A bad line is reported with its number and skipped; the other lines are applied,\n"
-      "and desk exits with 1.");
+      "The file is applied whole or not at all: every bad line is reported with its number,\n"
+      "nothing is changed, and desk exits with 1. UTF-8 and UTF-16 files (what Windows'\n"
+      "registry editor writes) are read.");
   imp->callback([&ctx, import_file] {
     std::string text = read_input(*import_file);
     auto rep = ctx.call<proto::Req::reg_import>({text}, "cannot import " + *import_file);
     if (!rep.errors.empty()) {
       std::cout.flush();
       for (const auto& e : rep.errors) std::fprintf(stderr, "desk: %s: %s\n", import_file->c_str(), e.c_str());
-      throw Failure(*import_file + ": not everything was imported (" +
-                    std::to_string(rep.errors.size()) +
+      throw Failure(*import_file + ": nothing was imported (" + std::to_string(rep.errors.size()) +
                     (rep.errors.size() == 1 ? " problem)" : " problems)"));
     }
     ctx.print(json{{"file", *import_file}, {"imported", true}}, "imported " + *import_file);
@@ -522,7 +576,9 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
   auto eo = std::make_shared<ExpOpts>();
   CLI::App* exp = reg->add_subcommand("export", "Write a key and everything below it as a .reg file");
   exp->add_option("KEY", eo->key, "The key")->required();
-  exp->add_option("FILE", eo->file, "The file to write (replaced as a whole); default stdout");
+  exp->add_option("FILE", eo->file,
+                  "The file to write (replaced as a whole; a device or a pipe is written through); "
+                  "default stdout");
   exp->callback([&ctx, eo] {
     KeyPath k = parse_key(eo->key);
     auto rep = ctx.call<proto::Req::reg_export>({k.full()}, "cannot export registry key " + k.full(),
@@ -534,7 +590,7 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
         std::cout << rep.text << std::flush;
       return;
     }
-    write_atomic(eo->file, rep.text);
+    write_export(eo->file, rep.text);
     ctx.print(json{{"key", k.full()}, {"file", eo->file}}, "exported " + k.full() + " to " + eo->file);
   });
 }

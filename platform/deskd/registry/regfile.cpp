@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,28 @@ void export_key(const Registry& registry, const KeyPtr& key, std::string& path, 
 
 // ---- import ---------------------------------------------------------------
 
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+
+// UTF-16LE to UTF-8; false for an odd length or a broken surrogate pair.
+bool utf16_to_utf8(std::string_view in, std::string& out) {
+    out.clear();
+    if (in.size() % 2) return false;
+    if (in.empty()) return true;
+    iconv_t cd = ::iconv_open("UTF-8", "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string buf(in.size() * 2 + 16, '\0');  // at most 3 bytes per 2 (4 per 4)
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char* dst = buf.data();
+    size_t dst_left = buf.size();
+    size_t rc = ::iconv(cd, &src, &src_left, &dst, &dst_left);
+    ::iconv_close(cd);
+    if (rc == static_cast<size_t>(-1) || src_left != 0) return false;
+    buf.resize(buf.size() - dst_left);
+    out = std::move(buf);
+    return true;
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -241,6 +264,17 @@ public:
     Importer(Registry& registry, std::optional<Root> hive) : reg_(registry), hive_(hive) {}
 
     std::vector<ImportError> run(std::string_view text) {
+        // What Windows' registry editor writes by default: UTF-16LE with a
+        // byte-order mark. Its text becomes the UTF-8 our hives hold, and so
+        // does the string data it writes as hex(1), hex(2) and hex(7).
+        if (text.substr(0, 2) == kUtf16Bom) {
+            if (!utf16_to_utf8(text.substr(2), decoded_)) {
+                error(0, "the file starts as UTF-16 but is not valid UTF-16 text");
+                return std::move(errors_);
+            }
+            text = decoded_;
+            wide_ = true;
+        }
         if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         while (!text.empty()) {
             size_t nl = text.find('\n');
@@ -372,6 +406,16 @@ private:
             data = {uint8_t(d), uint8_t(d >> 8), uint8_t(d >> 16), uint8_t(d >> 24)};
         } else if (starts_with_nocase(s, "hex")) {
             if (!hex_value(i, s.substr(3), type, data)) return;
+            if (wide_ && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
+                std::string narrow;
+                if (!utf16_to_utf8(std::string_view(reinterpret_cast<const char*>(data.data()),
+                                                    data.size()),
+                                   narrow)) {
+                    error(lineno, "hex(" + std::to_string(type) + ") data is not UTF-16 text");
+                    return;
+                }
+                data.assign(narrow.begin(), narrow.end());
+            }
         } else {
             error(lineno, "unrecognised value data \"" + excerpt(s) + "\"");
             return;
@@ -445,6 +489,8 @@ private:
 
     Registry& reg_;
     std::optional<Root> hive_;
+    std::string decoded_;  // the text of a UTF-16 file
+    bool wide_ = false;
     std::vector<std::string_view> lines_;
     std::vector<ImportError> errors_;
     size_t dropped_ = 0;
@@ -579,6 +625,14 @@ uint32_t export_text(const Registry& registry, std::string_view full_path, std::
 
 std::vector<ImportError> import_text(std::string_view text, Registry& registry,
                                      std::optional<Root> hive) {
+    // A rehearsal on an empty registry finds every problem: what can fail
+    // depends on the text and on the keys every registry has, never on what
+    // else a registry holds.
+    {
+        Registry rehearsal;
+        auto errors = Importer(rehearsal, hive).run(text);
+        if (!errors.empty()) return errors;
+    }
     return Importer(registry, hive).run(text);
 }
 
@@ -619,7 +673,8 @@ LoadResult load_hive(const std::filesystem::path& path, Registry& registry, Root
     std::string text;
     std::string read_error;
     if (!read_file(path, text, read_error)) result.errors.push_back({0, read_error});
-    if (result.errors.empty()) result.errors = import_text(text, registry, hive);
+    // A damaged hive gives everything that can be read.
+    if (result.errors.empty()) result.errors = Importer(registry, hive).run(text);
     if (result.errors.empty()) {
         result.status = LoadResult::Status::Loaded;
         registry.set_dirty(hive, false);

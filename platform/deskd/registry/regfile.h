@@ -1,7 +1,9 @@
 #pragma once
 // The .reg text format ("Windows Registry Editor Version 5.00"), in which
 // the hives are stored and which desk imports and exports. Files are UTF-8
-// with LF line ends; CRLF and a UTF-8 byte-order mark are accepted.
+// with LF line ends; CRLF and a UTF-8 byte-order mark are accepted, and so are
+// the UTF-16LE files with a byte-order mark that Windows' registry editor
+// writes.
 
 #include <cstddef>
 #include <filesystem>
@@ -31,11 +33,12 @@ inline constexpr size_t kMaxImportErrors = 100;
 // so a saved hive diffs well and reads back identically.
 uint32_t export_text(const Registry& registry, std::string_view full_path, std::string& out);
 
-// Applies a .reg file: [key] creates, [-key] deletes a whole tree,
-// "name"=- deletes a value. Reading goes on after a bad line; every problem
-// is returned with its line number, and an empty result means all of it was
-// applied. With `hive` set, sections outside that hive are refused
-// (HKEY_CLASSES_ROOT belongs to HKEY_LOCAL_MACHINE).
+// Applies a .reg file whole or not at all: [key] creates, [-key] deletes a
+// whole tree, "name"=- deletes a value. The whole file is checked first and
+// every problem is returned with its line number; then nothing was changed.
+// An empty result means all of it was applied. With `hive` set, sections
+// outside that hive are refused (HKEY_CLASSES_ROOT belongs to
+// HKEY_LOCAL_MACHINE).
 std::vector<ImportError> import_text(std::string_view text, Registry& registry,
                                      std::optional<Root> hive = std::nullopt);
 

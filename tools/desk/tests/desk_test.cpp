@@ -1,6 +1,7 @@
 // System tests of the desk tool: each test gets a fresh machine on the manual
 // clock and drives it through desk, the way a user or a script does.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,15 +177,24 @@ TEST_F(Desk, RegistryExportImportRoundTrip) {
   EXPECT_EQ(js({"reg", "get", key}), before);
   EXPECT_EQ(js({"reg", "get", key + "\\Sub"}), sub_before);
 
-  // A bad line is named and skipped; the rest is applied.
+  // A file with a bad line or without its header changes nothing; every
+  // bad line is named.
   fs::path bad = fs::path(m.dir()) / "bad.reg";
   std::ofstream(bad) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Bad]\n"
-                        "\"a\"=dword:zz\n\"b\"=\"ok\"\n";
+                        "\"a\"=dword:zz\n\"b\"=\"ok\"\n\"c\"=hex:1\n";
   Result r = m.desk({"reg", "import", bad.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("line 4"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("not everything was imported (1 problem)"), std::string::npos) << r.err;
-  EXPECT_EQ(js({"reg", "get", "HKCU\\Software\\Bad", "b"})["data"], "ok");
+  EXPECT_NE(r.err.find("line 6"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing was imported (2 problems)"), std::string::npos) << r.err;
+  fails({"reg", "get", "HKCU\\Software\\Bad"}, "does not exist");
+  fs::path headless = fs::path(m.dir()) / "headless.reg";
+  std::ofstream(headless) << "[HKEY_CURRENT_USER\\Software\\Headless]\n\"b\"=\"ok\"\n";
+  r = m.desk({"reg", "import", headless.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 1: missing header"), std::string::npos) << r.err;
+  fails({"reg", "get", "HKCU\\Software\\Headless"}, "does not exist");
+  fails({"reg", "import", m.dir()}, "cannot read " + m.dir() + ": it is a directory");
 
   fails({"reg", "import", (fs::path(m.dir()) / "missing.reg").string()}, "cannot read");
   // A failed export leaves no file behind, and keeps an existing one whole.
@@ -196,7 +206,85 @@ TEST_F(Desk, RegistryExportImportRoundTrip) {
     if (e.path().filename().string().find(".reg") != std::string::npos)
       left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"bad.reg", "trip.reg"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"bad.reg", "headless.reg", "trip.reg"}));
+}
+
+// An export follows a symbolic link to its file, writes through a device or
+// a pipe, and never puts a regular file where something else was.
+TEST_F(Desk, RegistryExportTargets) {
+  const std::string key = "HKLM\\SOFTWARE\\KarstCam";
+  const std::string text = m.must({"reg", "export", key});
+  const fs::path dir = m.dir();
+
+  fs::path file = dir / "real.reg", link = dir / "link.reg";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms(0600));
+  fs::create_symlink("real.reg", link);
+  m.must({"reg", "export", key, link.string()});
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(slurp(file), text);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600)) << "the file keeps its mode";
+  fs::path dangling = dir / "dangling.reg";
+  fs::create_symlink("made.reg", dangling);
+  m.must({"reg", "export", key, dangling.string()});
+  EXPECT_EQ(slurp(dir / "made.reg"), text);
+
+  fs::path null_link = dir / "null.reg";
+  fs::create_symlink("/dev/null", null_link);
+  m.must({"reg", "export", key, "/dev/null"});
+  m.must({"reg", "export", key, null_link.string()});
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_symlink(null_link));
+  fails({"reg", "export", key, "/dev/full"}, "cannot write /dev/full: No space left on device");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+  fs::path fifo = dir / "pipe.reg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fails({"reg", "export", key, fifo.string()}, "no program reads the pipe");
+  std::string piped;
+  std::thread reader([&] { piped = slurp(fifo); });
+  m.must({"reg", "export", key, fifo.string()});
+  reader.join();
+  EXPECT_EQ(piped, text);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  fs::create_directory(dir / "folder.reg");
+  fails({"reg", "export", key, (dir / "folder.reg").string()}, "it is a directory");
+  EXPECT_TRUE(fs::is_directory(dir / "folder.reg"));
+}
+
+// Key names keep the spelling they were made with, whatever spelling finds
+// them; a new machine's HKEY_CURRENT_USER\Software is spelled as Windows spells it.
+TEST_F(Desk, RegistryExportKeepsStoredSpelling) {
+  m.must({"reg", "set", "HKCU\\Software\\MixedCase\\Inner", "v", "dword", "1"});
+  std::string text = m.must({"reg", "export", "hkcu\\SOFTWARE\\mixedcase"});
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\MixedCase]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\MixedCase\\Inner]\n"), std::string::npos) << text;
+  text = m.must({"reg", "export", "HKCU\\SOFTWARE\\KarstCam"});
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\KarstCam]\n"), std::string::npos) << text;
+  EXPECT_EQ(js({"reg", "get", "HKCU"})["subkeys"], json({"Software"}));
+}
+
+// What Windows' registry editor saves by default: UTF-16 with a byte-order mark.
+TEST_F(Desk, RegistryImportsUtf16Files) {
+  const std::string utf8 =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Wide]\r\n"
+      "\"Text\"=\"Fr\u00e9quence\"\r\n"
+      "\"Number\"=dword:0000003c\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    unsigned cp = c;
+    if (c >= 0x80) cp = (c & 0x1F) << 6 | (utf8[++i] & 0x3F);  // two-byte sequences only here
+    utf16 += static_cast<char>(cp & 0xFF);
+    utf16 += static_cast<char>(cp >> 8);
+  }
+  fs::path file = fs::path(m.dir()) / "wide.reg";
+  std::ofstream(file, std::ios::binary) << utf16;
+  m.must({"reg", "import", file.string()});
+  EXPECT_EQ(js({"reg", "get", "HKCU\\Software\\Wide", "Number"})["data"], 60);
+  EXPECT_EQ(js({"reg", "get", "HKCU\\Software\\Wide", "Text"})["size"], 11);
 }
 
 // ---- processes --------------------------------------------------------------

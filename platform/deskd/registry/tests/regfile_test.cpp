@@ -265,8 +265,63 @@ TEST(RegImport, ReadsRegeditStyleFiles) {
     EXPECT_TRUE(exists(reg, "HKU\\.DEFAULT\\Trailing"));
 }
 
-// A bad line is reported with its number and skipped; everything else is read.
-TEST(RegImport, ReportsBadLinesAndReadsTheRest) {
+// UTF-16LE with a byte-order mark, as Windows' registry editor saves by
+// default: the text and the string data written as hex(2) and hex(7) arrive
+// as the UTF-8 the registry holds; binary data stays as it was.
+TEST(RegImport, ReadsUtf16FilesAsWindowsWritesThem) {
+    auto wide = [](std::string_view utf8) {
+        std::string out = "\xFF\xFE";
+        for (size_t i = 0; i < utf8.size();) {  // BMP only, enough for this text
+            auto c = static_cast<unsigned char>(utf8[i]);
+            uint32_t cp = c;
+            size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+            if (len == 2) cp = (c & 0x1F) << 6 | (utf8[i + 1] & 0x3F);
+            if (len == 3) cp = (c & 0x0F) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
+            out += static_cast<char>(cp & 0xFF);
+            out += static_cast<char>(cp >> 8);
+            i += len;
+        }
+        return out;
+    };
+    const std::string text = wide(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Fr\u00e9quence]\r\n"
+        "\"Nom\"=\"Cam\u00e9ra \u5468\u6ce2\u6570\"\r\n"
+        "\"Path\"=hex(2):25,00,53,00,79,00,73,00,25,00,e9,00,00,00\r\n"
+        "\"List\"=hex(7):61,00,00,00,e9,00,00,00,00,00\r\n"
+        "\"Blob\"=hex:00,ff,fe\r\n"
+        "\"Size\"=dword:00000032\r\n");
+    Registry reg;
+    auto errors = import_text(text, reg);
+    ASSERT_TRUE(errors.empty()) << describe(errors);
+    const char* key = "HKCU\\Software\\Fr\u00e9quence";
+    EXPECT_EQ(query(reg, key, "Nom").data, sz("Cam\u00e9ra \u5468\u6ce2\u6570"));
+    Value path = query(reg, key, "Path");
+    EXPECT_EQ(path.type, REG_EXPAND_SZ);
+    EXPECT_EQ(path.data, sz("%Sys%\u00e9"));
+    EXPECT_EQ(query(reg, key, "List").data, bytes(std::string_view("a\0\u00e9\0\0", 6)));
+    EXPECT_EQ(query(reg, key, "Blob").data, (std::vector<uint8_t>{0x00, 0xff, 0xfe}));
+    EXPECT_EQ(query(reg, key, "Size").data, (std::vector<uint8_t>{0x32, 0, 0, 0}));
+
+    // String data of odd length, a lone surrogate or a file cut in the middle
+    // of a character: reported, nothing changed.
+    Registry untouched;
+    EXPECT_EQ(lines_of(import_text(wide("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\W]\r\n"
+                                        "\"a\"=hex(2):41,00,42\r\n"),
+                                   untouched)),
+              std::set<size_t>{3});
+    EXPECT_EQ(lines_of(import_text(wide("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\W]\r\n"
+                                        "\"a\"=hex(1):00,d8,41,00,00,00\r\n"),
+                                   untouched)),
+              std::set<size_t>{3});
+    EXPECT_EQ(lines_of(import_text(wide("Windows Registry Editor Version 5.00\r\n") + "\x5B", untouched)),
+              std::set<size_t>{0});
+    EXPECT_FALSE(exists(untouched, "HKCU\\W"));
+}
+
+// Every bad line is reported with its number. An import then changes
+// nothing; a hive that reads so is read as far as it goes.
+TEST(RegImport, ReportsBadLinesAndChangesNothingWhileAHiveReadsTheRest) {
     const std::string text =
         "Windows Registry Editor Version 5.00\n"   // 1
         "\n"                                       // 2
@@ -293,12 +348,21 @@ TEST(RegImport, ReportsBadLinesAndReadsTheRest) {
         "\"n\"=\"x\"\n"                            // 23 under a [-key]
         "[HKEY_CURRENT_USER\\" + std::string(300, 'x') + "]\n"  // 24 name too long
         "\"o\"=hex:\\\n";                          // 25 cut at the end of the file
-    Registry reg;
-    auto errors = import_text(text, reg);
-    EXPECT_EQ(lines_of(errors),
-              (std::set<size_t>{5, 6, 7, 8, 10, 12, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25}))
-        << describe(errors);
+    const std::set<size_t> bad = {5, 6, 7, 8, 10, 12, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+    Registry untouched;
+    auto errors = import_text(text, untouched);
+    EXPECT_EQ(lines_of(errors), bad) << describe(errors);
     for (const ImportError& e : errors) EXPECT_FALSE(e.message.empty());
+    for (const char* key : {"HKCU\\Good", "HKCU\\Next", "HKCU\\After"})
+        EXPECT_FALSE(exists(untouched, key)) << key;
+
+    TempDir dir;
+    const fs::path hive = dir.path() / "hkcu.reg";
+    std::ofstream(hive, std::ios::binary) << text;
+    Registry reg;
+    LoadResult loaded = load_hive(hive, reg, Root::CurrentUser);
+    EXPECT_EQ(loaded.status, LoadResult::Status::Damaged);
+    EXPECT_EQ(lines_of(loaded.errors), bad) << describe(loaded.errors);
     EXPECT_EQ(query(reg, "HKCU\\Good", "a").data, sz("1"));
     EXPECT_EQ(query(reg, "HKCU\\Good", "e").data, sz("2"));
     EXPECT_EQ(query(reg, "HKCU\\Good", "f").type, 0xdeadbeef) << "a value of a broken key must not land in the previous one";
@@ -315,7 +379,11 @@ TEST(RegImport, HeaderAndHiveChecks) {
     ASSERT_EQ(errors.size(), 2u) << describe(errors);  // no header; value before any key
     EXPECT_EQ(errors[0].line, 1u);
     EXPECT_EQ(errors[1].line, 1u);
-    EXPECT_EQ(query(reg, "HKCU\\K", "z").type, REG_SZ);
+    EXPECT_FALSE(exists(reg, "HKCU\\K")) << "a file with a problem changes nothing";
+    // A wrong header alone is enough to change nothing.
+    EXPECT_EQ(lines_of(import_text("Windows Registry Editor Version 4.00\n[HKEY_CURRENT_USER\\K]\n", reg)),
+              std::set<size_t>{1});
+    EXPECT_FALSE(exists(reg, "HKCU\\K"));
     EXPECT_EQ(lines_of(import_text("", reg)), std::set<size_t>{0});
     EXPECT_TRUE(import_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\Old]\n", reg).empty());
 
@@ -324,7 +392,7 @@ TEST(RegImport, HeaderAndHiveChecks) {
                              "\n[HKEY_CLASSES_ROOT\\.a]\n[HKEY_CURRENT_USER\\Stray]\n\"v\"=\"1\"\n",
                          reg, Root::LocalMachine);
     EXPECT_EQ(lines_of(errors), std::set<size_t>{3}) << describe(errors);
-    EXPECT_TRUE(exists(reg, "HKCR\\.a"));
+    EXPECT_FALSE(exists(reg, "HKCR\\.a"));
     EXPECT_FALSE(exists(reg, "HKCU\\Stray"));
 
     std::string many(kRegHeader);
