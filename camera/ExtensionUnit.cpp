@@ -70,21 +70,19 @@ BOOL OpenExtensionUnit()
 
 void AcquireAndProbeCamera(IMoniker* pMoniker)
 {
-    if (s_pFilter)
-    {
-        s_pFilter->Release();
-        s_pFilter = NULL;
-    }
-    HRESULT hr = pMoniker->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&s_pFilter);
+    // Bound into a local first: a device that cannot be bound is skipped and
+    // leaves the camera accepted before it, with its filter, in place.
+    IBaseFilter* pFilter = NULL;
+    HRESULT hr = pMoniker->BindToObject(NULL, NULL, IID_IBaseFilter, (void**)&pFilter);
     if (hr != S_OK)
     {
-        if (s_pFilter)
-        {
-            s_pFilter->Release();
-            s_pFilter = NULL;
-        }
+        if (pFilter)
+            pFilter->Release();
         return;
     }
+    if (s_pFilter)
+        s_pFilter->Release();
+    s_pFilter = pFilter;
     if (!AcquireKsInterfaces())
         ResetExtensionUnit();
     else if (!ProbeCameraChip())

@@ -340,6 +340,22 @@ TEST(ExtensionUnitTest, LastMatchingProxyDeviceDecides) {
   EXPECT_EQ(r["read"], "1");
   EXPECT_EQ(r["value"], "176");
 
+  // The accepted camera first and a device that cannot be bound after it:
+  // that device is skipped and the camera stands, for registers and for the
+  // power-line frequency alike.
+  m.must({"device", "remove", "bad"});
+  m.must({"device", "add", "unbound", "--kind", "camera"});
+  m.must({"device", "set", "unbound", "bind_fails", "1"});
+  r = probe(m, {"read", "0xFF50", "proxy", "setpl", "2", "getpl"});
+  EXPECT_EQ(r["read"], "1");
+  EXPECT_EQ(r["value"], "176");
+  EXPECT_EQ(r["proxy"], "1");
+  EXPECT_EQ(r["setpl"], "1");
+  EXPECT_EQ(r["getpl"], "1");
+  EXPECT_EQ(r["code"], "2");
+  EXPECT_EQ(device(m, "camera")["open_handles"], 0);
+  m.must({"device", "remove", "unbound"});
+
   // A proxy device lacking an interface is dropped at acquire time.
   m.must({"device", "set", "camera", "missing", "IKsPropertySet"});
   r = probe(m, {"read", "0xFF50"});
