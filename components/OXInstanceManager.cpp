@@ -84,8 +84,12 @@ BOOL COXInstanceManager::InitializeInstanceList()
         return FALSE;
     CSingleLock lock(&m_listMutex, TRUE);
     m_pInstanceList->MaxAllowed = 1;
-    m_pInstanceList->Count = 0;
-    memset(m_pInstanceList->ProcessIds, 0, sizeof(m_pInstanceList->ProcessIds));
+    // A copy that opened the section between its creation and this lock may
+    // have registered already; clearing the list then would wipe it and let
+    // two copies each count themselves first. A new section reads as zeros,
+    // so only a list that is still empty is put in order.
+    if (m_pInstanceList->Count == 0)
+        memset(m_pInstanceList->ProcessIds, 0, sizeof(m_pInstanceList->ProcessIds));
     UnmapInstanceList();
     lock.Unlock();
     return TRUE;

@@ -2,6 +2,8 @@
 // run twice, through a real machine.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "krmnt.h"
 
 namespace {
@@ -99,16 +101,34 @@ TEST(Spine, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
   EXPECT_TRUE(desk_json(m, {"windows", "--all", "--pid", std::to_string(second)}).empty());
 }
 
+// Copies started at the same moment, again and again on the real clock,
+// each time with a new instance list: one copy survives with one icon.
 TEST(Spine, CopiesStartedTogetherLeaveExactlyOne) {
-  Machine m;
-  std::vector<unsigned> pids;
-  for (int i = 0; i < 4; ++i) pids.push_back(desk_json(m, {"run", kKrMnt})["pid"]);
-  m.must({"wait", "idle", "--timeout", "30"});
-  int alive = 0;
-  for (unsigned pid : pids)
-    if (running(m, pid)) ++alive;
-  EXPECT_EQ(alive, 1);
-  EXPECT_EQ(tray(m).size(), 1u);
+  Machine m(false);
+  constexpr int kTrials = 50, kCopies = 5;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::vector<desktest::Result> runs(kCopies);
+    std::vector<std::thread> starters;
+    for (auto& r : runs) starters.emplace_back([&m, &r] { r = m.desk({"run", kKrMnt}); });
+    for (auto& t : starters) t.join();
+    std::vector<unsigned> pids;
+    for (const auto& r : runs) {
+      ASSERT_TRUE(r.ok()) << r.err;
+      pids.push_back(static_cast<unsigned>(std::stoul(r.out)));
+    }
+    m.must({"wait", "idle", "--timeout", "30"});
+    json icons = tray(m);
+    ASSERT_EQ(icons.size(), 1u) << icons.dump();
+    const unsigned survivor = icons[0]["pid"];
+    // Every other copy ends by itself (one whose connection is already
+    // closed may not have been reaped yet).
+    for (unsigned pid : pids)
+      if (pid != survivor) m.must({"wait", "exit", "--timeout", "10", std::to_string(pid)});
+    ASSERT_TRUE(running(m, survivor));
+    // The last copy gone, the next trial finds no instance list.
+    m.must({"kill", std::to_string(survivor)});
+  }
 }
 
 TEST(Spine, TheUiLanguageChoosesTheMenu) {
