@@ -107,6 +107,32 @@ TEST(Fonts, DialogBaseUnitsOfTheDialogFonts) {
   }
 }
 
+TEST(Dialogs, UnitsAndFontComeFromTheTemplate) {
+  // The probe's dialog has a static at 10,10 40x8 dialog units; it maps
+  // 10,10,50,18 with MapDialogRect. The template's font is made for the
+  // dialog, given to its controls, and deleted with it.
+  struct Case {
+    std::string style, points, face;
+    Lines want;
+  } cases[] = {
+      {"80C80000", "8", "MS Sans Serif",  // 6 x 13
+       {"dlg base 8 16", "dlg map 15 16 75 29", "dlg ctl 15 16 75 29", "dlg font MS Sans Serif -11 MS Sans Serif",
+        "dlg same 1", "dlg deleted 1"}},
+      {"80C80008", "8", "MS Shell Dlg",  // DS_SHELLFONT: the shell's dialog font, Tahoma
+       {"dlg base 8 16", "dlg map 15 16 75 29", "dlg ctl 15 16 75 29", "dlg font MS Shell Dlg 2 -11 Tahoma",
+        "dlg same 1", "dlg deleted 1"}},
+      {"80C80000", "0", "-",  // no font: the system font's 8 x 16
+       {"dlg base 8 16", "dlg map 20 20 100 36", "dlg ctl 20 20 100 36", "dlg font none", "dlg same 1",
+        "dlg deleted 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    desktest::Machine m;
+    m.must({"run", "--wait", kProbe, "dialog", c.style, c.points, c.face});
+    EXPECT_EQ(lines(m, "dlg "), c.want);
+  }
+}
+
 TEST(Text, TextOutFillsTheCellOrLeavesTheBackground) {
   desktest::Machine m;
   Image img = draw(m, 240, 120,

@@ -5,6 +5,10 @@
 //   textprobe window W H OP...   a W x H white pop-up that runs the OPs on
 //                                every paint, then its message loop
 //   textprobe metrics OP...      runs the OPs on a memory DC and ends
+//   textprobe dialog STYLE POINTS FACE
+//                                a dialog from a template in memory (STYLE in
+//                                hex, with a FONT entry when POINTS > 0) with
+//                                one static at 10,10 40x8; logs its units and fonts
 //
 // OPs (fields separated by ':'; the text is the last field, with \n, \t,
 // \\ and \xNN for any byte):
@@ -201,15 +205,81 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+// A DLGTEMPLATE in memory: the header, the font entry, one static control.
+std::vector<WORD> dialog_template(DWORD style, WORD points, const char* face) {
+  std::vector<WORD> t;
+  auto dword = [&](DWORD d) {
+    t.push_back(LOWORD(d));
+    t.push_back(HIWORD(d));
+  };
+  auto text = [&](const char* s) {
+    for (; *s; ++s) t.push_back(static_cast<unsigned char>(*s));
+    t.push_back(0);
+  };
+  dword(style | (points ? DS_SETFONT : 0));
+  dword(0);
+  t.insert(t.end(), {1, 0, 0, 100, 50, 0, 0});  // one item, x, y, cx, cy, no menu, the dialog class
+  text("probe");
+  if (points) {
+    t.push_back(points);
+    text(face);
+  }
+  if (t.size() % 2) t.push_back(0);  // items start on a DWORD
+  dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
+  dword(0);
+  t.insert(t.end(), {10, 10, 40, 8, 100, 0xFFFF, 0x0082});
+  text("Label");
+  t.push_back(0);
+  return t;
+}
+
+INT_PTR CALLBACK dialog_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+void dialog(DWORD style, WORD points, const char* face) {
+  std::vector<WORD> t = dialog_template(style, points, face);
+  HWND dlg = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()),
+                                        nullptr, dialog_proc, 0);
+  LONG base = GetDialogBaseUnits();
+  log(fmt("dlg base %d %d", LOWORD(base), HIWORD(base)));
+  RECT r{10, 10, 50, 18};
+  MapDialogRect(dlg, &r);
+  log(fmt("dlg map %ld %ld %ld %ld", r.left, r.top, r.right, r.bottom));
+  HWND label = GetDlgItem(dlg, 100);
+  RECT c;
+  GetWindowRect(label, &c);
+  POINT a{c.left, c.top}, b{c.right, c.bottom};
+  ScreenToClient(dlg, &a);
+  ScreenToClient(dlg, &b);
+  log(fmt("dlg ctl %ld %ld %ld %ld", a.x, a.y, b.x, b.y));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0));
+  LOGFONTA lf;
+  if (font && GetObjectA(font, sizeof lf, &lf)) {
+    HDC dc = GetDC(dlg);
+    HGDIOBJ old = SelectObject(dc, font);
+    char realized[64] = {};
+    GetTextFaceA(dc, sizeof realized, realized);
+    SelectObject(dc, old);
+    ReleaseDC(dlg, dc);
+    log(fmt("dlg font %s %ld %s", lf.lfFaceName, lf.lfHeight, realized));
+  } else {
+    log("dlg font none");
+  }
+  log(fmt("dlg same %d", SendMessageA(label, WM_GETFONT, 0, 0) == reinterpret_cast<LRESULT>(font)));
+  DestroyWindow(dlg);
+  log(fmt("dlg deleted %d", font ? GetObjectType(font) == 0 : 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string cmd = argv[1];
-  int first = cmd == "window" ? 4 : 2;
+  int first = cmd == "window" ? 4 : cmd == "dialog" ? argc : 2;
   if (cmd == "window" && argc < 4) return 2;
   for (int i = first; i < argc; ++i) g_ops.push_back(argv[i]);
-  if (cmd == "metrics") {
+  if (cmd == "dialog" && argc == 5) {
+    dialog(static_cast<DWORD>(strtoul(argv[2], nullptr, 16)), static_cast<WORD>(atoi(argv[3])), argv[4]);
+  } else if (cmd == "metrics") {
     HDC dc = CreateCompatibleDC(nullptr);
     run_ops(dc, true);
     DeleteDC(dc);

@@ -47,10 +47,11 @@ void notify(HWND h, WORD code) {
 }
 
 // Messages every control answers the same way; true when handled.
-bool common(HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+bool common(HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) {
   switch (msg) {
     case WM_SETFONT:
       set(h, [&](ControlState& s) { s.font = reinterpret_cast<HFONT>(wp); });
+      if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);  // redraw now in the new font
       r = 0;
       return true;
     case WM_GETFONT:

@@ -29,6 +29,7 @@ struct DialogState {
   bool ended = false;
   UINT defid = 0;
   HFONT font = nullptr;
+  bool own_font = false;        // made from the template: deleted with the dialog
   int base_x = 8, base_y = 16;  // dialog base units of the dialog's font
   HWND focus = nullptr;         // the dialog manager's own notion of the focus
 };
@@ -68,6 +69,9 @@ struct DialogLayout {
   std::string cls;
   std::string title;
   WORD point_size = 0;
+  WORD weight = FW_DONTCARE;
+  bool italic = false;
+  BYTE charset = DEFAULT_CHARSET;
   std::string font;
   std::vector<ItemLayout> items;
 };
@@ -106,8 +110,10 @@ bool parse_template(const void* tmpl, size_t size, DialogLayout& d) {
   if (d.style & (DS_SETFONT | DS_FIXEDSYS)) {
     d.point_size = r.word();
     if (ex) {
-      r.word();  // weight
-      r.word();  // italic, character set
+      d.weight = r.word();
+      WORD italic_charset = r.word();
+      d.italic = LOBYTE(italic_charset) != 0;
+      d.charset = HIBYTE(italic_charset);
     }
     d.font = r.sz();
   }
@@ -162,14 +168,53 @@ HWND focus_in(HWND dlg) {
   return s && s->focus && IsWindow(s->focus) ? s->focus : nullptr;
 }
 
+// Dialog base units of a font as Windows computes them: the average width
+// of the 52 letters, rounded, and the font's height. False when the font
+// cannot be measured.
+bool base_units(HFONT font, int& bx, int& by) {
+  HDC dc = GetDC(nullptr);
+  if (!dc) return false;
+  HGDIOBJ old = SelectObject(dc, font);
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  TEXTMETRICA tm;
+  SIZE sz;
+  bool ok = GetTextMetricsA(dc, &tm) && GetTextExtentPoint32A(dc, kLetters, 52, &sz) && sz.cx > 0;
+  if (ok) {
+    bx = (sz.cx / 26 + 1) / 2;
+    by = tm.tmHeight;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return ok;
+}
+
+// The font a template asks for (DS_SETFONT), made as the dialog manager
+// makes it; null for the system font.
+HFONT template_font(const DialogLayout& d) {
+  if (!(d.style & DS_SETFONT) || d.font.empty()) return nullptr;
+  std::string face = d.font;
+  // DS_SHELLFONT with "MS Shell Dlg" asks for the shell's dialog font.
+  if ((d.style & DS_SHELLFONT) == DS_SHELLFONT && lstrcmpiA(face.c_str(), "MS Shell Dlg") == 0) face = "MS Shell Dlg 2";
+  HDC dc = GetDC(nullptr);
+  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  return CreateFontA(-MulDiv(d.point_size, dpi, 72), 0, 0, 0, d.weight, d.italic, FALSE, FALSE, d.charset,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     face.c_str());
+}
+
 HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGPROC proc, LPARAM param) {
   ensure_builtin_classes();
   if (!inst) inst = GetModuleHandleA(nullptr);
-  int pt = d.point_size ? d.point_size : 0;
-  int bx = pt ? std::max(1, (pt * 6 + 4) / 8) : 8;
-  int by = pt ? std::max(1, (pt * 13 + 4) / 8) : 16;
-  auto px = [&](int v) { return v * bx / 4; };
-  auto py = [&](int v) { return v * by / 8; };
+  HFONT font = template_font(d);
+  LONG system = GetDialogBaseUnits();
+  int bx = LOWORD(system), by = HIWORD(system);
+  if (font && !base_units(font, bx, by)) {
+    DeleteObject(font);
+    font = nullptr;
+  }
+  auto px = [&](int v) { return MulDiv(v, bx, 4); };
+  auto py = [&](int v) { return MulDiv(v, by, 8); };
 
   DWORD style = d.style;
   DWORD exstyle = d.exstyle;
@@ -205,17 +250,18 @@ HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGP
       DialogState s{proc};
       s.base_x = bx;
       s.base_y = by;
-      s.font = pt ? pointer_of<HFONT>(0x00F00000u | static_cast<uint32_t>(pt)) : nullptr;
+      s.font = font;
+      s.own_font = font != nullptr;
       g_dialogs[hv(dlg)] = s;
     }
   }
   if (!dlg) {
     if (menu) DestroyMenu(menu);
+    if (font) DeleteObject(font);
     return nullptr;
   }
   if (menu && (style & WS_CHILD)) DestroyMenu(menu);
   if (d.cls.empty() || d.cls == kDialogClass) SetWindowLongA(dlg, DWL_DLGPROC, static_cast<LONG>(value_of(proc)));
-  auto font = state_of(dlg)->font;
   if (font) send_message(dlg, WM_SETFONT, value_of(font), FALSE);
 
   for (const ItemLayout& it : d.items) {
@@ -310,14 +356,25 @@ LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETFONT:
+      // The dialog keeps the handle; its base units stay those of the
+      // template's font, as Windows keeps them.
       update_state(hwnd, [&](DialogState& st) { st.font = reinterpret_cast<HFONT>(wp); });
+      if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
       return s ? static_cast<LRESULT>(value_of(s->font)) : 0;
     case WM_NCDESTROY: {
       LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
-      std::lock_guard l(g_lock);
-      g_dialogs.erase(hv(hwnd));
+      HFONT owned = nullptr;
+      {
+        std::lock_guard l(g_lock);
+        if (auto it = g_dialogs.find(hv(hwnd)); it != g_dialogs.end()) {
+          if (it->second.own_font) owned = it->second.font;
+          g_dialogs.erase(it);
+        }
+      }
+      // The template's font goes with the dialog, after its controls.
+      if (owned) DeleteObject(owned);
       return r;
     }
   }
@@ -508,14 +565,22 @@ BOOL WINAPI MapDialogRect(HWND dlg, LPRECT r) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  r->left = r->left * s->base_x / 4;
-  r->right = r->right * s->base_x / 4;
-  r->top = r->top * s->base_y / 8;
-  r->bottom = r->bottom * s->base_y / 8;
+  r->left = MulDiv(r->left, s->base_x, 4);
+  r->right = MulDiv(r->right, s->base_x, 4);
+  r->top = MulDiv(r->top, s->base_y, 8);
+  r->bottom = MulDiv(r->bottom, s->base_y, 8);
   return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(8, 16); }
+// The base units of the system font, measured once as for a dialog's font.
+LONG WINAPI GetDialogBaseUnits(void) {
+  static const LONG units = [] {
+    int bx = 8, by = 16;
+    base_units(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)), bx, by);
+    return MAKELONG(bx, by);
+  }();
+  return units;
+}
 
 HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL back) { return next_tab(dlg, ctl, back != 0); }
 
