@@ -2,7 +2,9 @@
 // through a real machine and the camera driver stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "krmnt.h"
@@ -71,6 +73,51 @@ TEST(Frequency, CustomersOneToNineteenSetTheLocalesFrequencyAndEndAfterSixSecond
   }
 }
 
+// Customer 31's first start applies OEM.ini's frequency once ("50" when the
+// file or the entry is missing); any other text is ignored.
+TEST(Frequency, CustomerThirtyOneFirstStartAppliesTheOemIniFrequency) {
+  struct Case {
+    const char* oem_ini;  // null: no OEM.ini at all
+    const char* text;     // what the trace shows was read
+    int code;             // the camera's code afterwards
+    const char* stored;   // "PowerFrequency" afterwards: 1 after a successful apply
+    const char* line;
+  } const cases[] = {
+      {"[Frequency]\r\nPowerFrequency=50\r\n", "50", 1, "1", "31init PowerLineFrequency : 50Hz"},
+      {"[Frequency]\r\nPowerFrequency=60\r\n", "60", 2, "1", "31init PowerLineFrequency : 60Hz"},
+      {"[Frequency]\r\nPowerFrequency=55\r\n", "55", 0, nullptr, nullptr},
+      {nullptr, "50", 1, "1", "31init PowerLineFrequency : 50Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oem_ini ? c.oem_ini : "no OEM.ini");
+    Machine m;
+    const char* ini = "C:\\Program Files\\KarstCam\\OEM.ini";
+    if (c.oem_ini)
+      m.write_file(ini, c.oem_ini);
+    else
+      std::filesystem::remove(m.host(ini));
+    m.must({"device", "set", kCamera, "powerline", "0"});
+    unsigned pid = start(m);
+    auto lines = m.trace(pid);
+    EXPECT_TRUE(has_line(lines, std::string("31init2 ..31,szError...C:\\Program Files\\KarstCam\\OEM.ini,szBuf....") +
+                                    c.text));
+    EXPECT_EQ(powerline(m), c.code);
+    if (c.stored) {
+      EXPECT_TRUE(has_line(lines, c.line));
+      EXPECT_NE(power_frequency_value(m).find(std::string("0x") + c.stored), std::string::npos)
+          << power_frequency_value(m);
+    } else {
+      // Nothing applied, written or started: no retry comes.
+      EXPECT_EQ(power_frequency_value(m), "missing");
+      advance(m, 6000);
+      for (const auto& l : m.trace(pid)) {
+        EXPECT_EQ(l.find("PowerLineFrequency :"), std::string::npos) << l;
+        EXPECT_EQ(l.rfind("TIMER 2", 0), std::string::npos) << l;
+      }
+    }
+  }
+}
+
 TEST(Frequency, CustomerThirtyOneRetriesUntilTheCameraIsBack) {
   Machine m;
   m.must({"device", "unplug", kCamera});
@@ -109,51 +156,118 @@ TEST(Frequency, CustomerThirtyOneAfterASuccessOnlyReads) {
   EXPECT_EQ(powerline(m), 1);
 }
 
-TEST(Frequency, TheMenuSwitchesWithItsRegisterSequence) {
-  Machine m;
-  set_customer(m, "40");
-  const std::string out = m.dir() + "/krmnt.out";
-  unsigned pid = start(m, out);
-  const int ff98 = reg(m, "0xFF98");
-
-  json items = open_tray_menu(m);
-  EXPECT_FALSE(item(items, "Camera Frequency").is_null()) << items.dump();
-  m.must({"menu", "open", "Camera Frequency"});
-  m.must({"menu", "choose", "50Hz"});
-  m.must({"wait", "idle", "--timeout", "30"});
-
-  EXPECT_EQ(reg(m, "0xFF98"), ff98);
-  EXPECT_EQ(reg(m, "0xFF96") & 0x04, 0);
-  EXPECT_EQ(reg(m, "0x9068"), 1);
-  EXPECT_EQ(reg(m, "0x006B"), 1);
-  EXPECT_EQ(reg(m, "0x006C"), 1);
-  EXPECT_EQ(powerline(m), 1);
-  EXPECT_TRUE(running(m, pid));
-
-  const std::string printed = desktest::read_printed(out).text;
-  EXPECT_NE(printed.find(" wRegAddr(ff98) - bRegData:("), std::string::npos) << printed;
-  EXPECT_NE(printed.find(" wRegAddr(ff96) - bRegData:("), std::string::npos) << printed;
-
-  // The next menu carries the check mark at 50Hz.
-  open_tray_menu(m);
-  json sub = desk_json(m, {"menu", "open", "Camera Frequency"});
-  items = desk_json(m, {"menu"});
-  EXPECT_EQ(item(items, "50Hz")["checked"], true) << items.dump();
-  EXPECT_EQ(item(items, "60Hz")["checked"], false) << items.dump();
-  m.must({"menu", "cancel"});
+// The values written to each register, in order, from the driver's log.
+std::map<int, std::vector<int>> register_writes(const Machine& m) {
+  std::map<int, std::vector<int>> writes;
+  int address = -1;
+  const json log = desk_json(m, {"camera", "log", kCamera, "--clear"});
+  for (const auto& e : log["entries"]) {
+    if (e["kind"] != "control") continue;
+    const std::string req = e["request"], data = e["data"];
+    if (req.rfind("property set unit:8", 0) == 0)
+      address = std::stoi(data.substr(3, 2) + data.substr(0, 2), nullptr, 16);
+    else if (req.rfind("property set unit:10", 0) == 0)
+      writes[address].push_back(std::stoi(data.substr(0, 2), nullptr, 16));
+  }
+  return writes;
 }
 
-TEST(Frequency, DisabledAndUnknownPutsTheCheckMarkAtSixtyHertz) {
-  Machine m;
-  set_customer(m, "0");
-  m.must({"device", "set", kCamera, "powerline", "0"});
-  start(m);
-  open_tray_menu(m);
-  m.must({"menu", "open", "Camera Frequency"});
-  json items = desk_json(m, {"menu"});
-  EXPECT_EQ(item(items, "60Hz")["checked"], true) << items.dump();
-  EXPECT_EQ(item(items, "50Hz")["checked"], false) << items.dump();
-  m.must({"menu", "cancel"});
+// "50Hz" and "60Hz" from registers that are not zero: 0xFF98 gets bit 2
+// for the sequence and its old value back at the end, 0xFF96 loses bit 2,
+// and the frequency read before the change is printed.
+TEST(Frequency, TheMenuSwitchesWithItsRegisterSequence) {
+  struct Case {
+    const char* item;
+    int code;
+    const char* before;  // the camera's code when the menu opens
+    const char* btn;
+  } const cases[] = {
+      {"50Hz", 1, "2", "btn PowerLineFrequency : 60Hz"},
+      {"60Hz", 2, "1", "btn PowerLineFrequency : 50Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    Machine m;
+    set_customer(m, "40");
+    m.must({"device", "set", kCamera, "powerline", c.before});
+    m.must({"run", "--wait", "C:\\Tests\\camprobe.exe", "write", "0xFF98", "0xA1", "write", "0xFF96", "0x5E"});
+    const std::string out = m.dir() + "/krmnt.out";
+    unsigned pid = start(m, out);
+
+    json items = open_tray_menu(m);
+    EXPECT_FALSE(item(items, "Camera Frequency").is_null()) << items.dump();
+    m.must({"menu", "open", "Camera Frequency"});
+    register_writes(m);  // from here on: the command's own traffic
+    m.must({"menu", "choose", c.item});
+    m.must({"wait", "idle", "--timeout", "30"});
+
+    auto writes = register_writes(m);
+    ASSERT_FALSE(writes[0xFF98].empty());
+    EXPECT_EQ(writes[0xFF98].front(), 0xA5) << "bit 2 set for the sequence";
+    EXPECT_EQ(writes[0xFF98].back(), 0xA1) << "and the old value back";
+    EXPECT_EQ(reg(m, "0xFF98"), 0xA1);
+    EXPECT_EQ(reg(m, "0xFF96"), 0x5A);
+    EXPECT_EQ(reg(m, "0x9068"), c.code);
+    EXPECT_EQ(reg(m, "0x006B"), c.code);
+    EXPECT_EQ(reg(m, "0x006C"), c.code);
+    EXPECT_EQ(powerline(m), c.code);
+    EXPECT_TRUE(running(m, pid));
+
+    const std::string printed = desktest::read_printed(out).text;
+    EXPECT_NE(printed.find(" wRegAddr(ff98) - bRegData:(a1)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" wRegAddr(ff96) - bRegData:(5e)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.btn), std::string::npos) << printed;
+
+    // The next menu carries the check mark at the chosen item.
+    open_tray_menu(m);
+    desk_json(m, {"menu", "open", "Camera Frequency"});
+    items = desk_json(m, {"menu"});
+    EXPECT_EQ(item(items, "50Hz")["checked"], c.code == 1) << items.dump();
+    EXPECT_EQ(item(items, "60Hz")["checked"], c.code == 2) << items.dump();
+    m.must({"menu", "cancel"});
+  }
+}
+
+// The check mark follows the last frequency read: 50 Hz marks "50Hz",
+// anything else "60Hz", and a read that fails keeps the last mark. A second
+// proxy device that cannot be bound, after the camera, changes nothing.
+TEST(Frequency, TheCheckMarkFollowsTheLastFrequencyRead) {
+  struct Case {
+    const char* powerline;
+    bool read_fails;  // from the first menu on
+    bool unbindable_after;
+    const char* checked;
+  } const cases[] = {
+      {"0", false, false, "60Hz"},
+      {"1", false, false, "50Hz"},
+      {"1", true, false, "50Hz"},
+      {"2", true, false, "60Hz"},
+      {"1", false, true, "50Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.powerline) + (c.read_fails ? ", read fails" : "") +
+                 (c.unbindable_after ? ", unbindable device after the camera" : ""));
+    Machine m;
+    set_customer(m, "0");
+    m.must({"device", "set", kCamera, "powerline", c.powerline});
+    if (c.unbindable_after) {
+      m.must({"device", "add", "unbound", "--kind", "camera"});
+      m.must({"device", "set", "unbound", "bind_fails", "1"});
+    }
+    unsigned pid = start(m);
+    EXPECT_TRUE(running(m, pid));
+    if (c.read_fails) {
+      m.must({"device", "set", kCamera, "powerline", c.powerline[0] == '1' ? "2" : "1"});
+      m.must({"device", "set", kCamera, "fail", "procamp"});
+    }
+    open_tray_menu(m);
+    m.must({"menu", "open", "Camera Frequency"});
+    json items = desk_json(m, {"menu"});
+    EXPECT_EQ(item(items, c.checked)["checked"], true) << items.dump();
+    EXPECT_EQ(item(items, c.checked == std::string("50Hz") ? "60Hz" : "50Hz")["checked"], false)
+        << items.dump();
+    m.must({"menu", "cancel"});
+  }
 }
 
 TEST(Frequency, WithoutTheCameraOnlyExitIsUsable) {
@@ -179,6 +293,54 @@ TEST(Frequency, LeftAndDoubleClicksDoNothing) {
   m.must({"wait", "idle", "--timeout", "30"});
   advance(m, 200);
   EXPECT_TRUE(desk_json(m, {"menu"}).empty());
+}
+
+// A second right click within the 100 ms starts the delay again: one menu
+// opens, 100 ms after the last click and not a moment before.
+TEST(Frequency, TwoRightClicksWithinTheDelayGiveOneMenu) {
+  Machine m;
+  set_customer(m, "0");
+  start(m);
+  m.must({"tray", "click", "--right"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  advance(m, 60);
+  m.must({"tray", "click", "--right"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  advance(m, 99);
+  EXPECT_TRUE(desk_json(m, {"menu"}).empty()) << "no menu 99 ms after the last click";
+  advance(m, 1);
+  m.must({"wait", "menu", "--timeout", "30"});
+  EXPECT_FALSE(desk_json(m, {"menu"}).empty());
+  m.must({"menu", "cancel"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  advance(m, 300);
+  EXPECT_TRUE(desk_json(m, {"menu"}).empty()) << "only one menu";
+}
+
+// Each tick of timer 1 hides a panel that is shown, unless "StartPreview" is 1.
+TEST(Frequency, TimerOneHidesAShownPanelUnlessStartPreviewIsOne) {
+  struct Case {
+    const char* start_preview;  // null: no value
+    bool stays;
+  } const cases[] = {{"0", false}, {nullptr, false}, {"1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start_preview ? c.start_preview : "missing");
+    Machine m;
+    set_customer(m, "0");
+    if (c.start_preview)
+      m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", c.start_preview});
+    else
+      m.must({"reg", "delete", "HKLM\\SOFTWARE\\KarstCam", "StartPreview"});
+    unsigned pid = start(m);
+    std::string hwnd = main_window(m, pid);
+    command(m, hwnd, kCommandZoom);
+    EXPECT_TRUE(visible(m, hwnd));
+    advance(m, 2999);
+    EXPECT_TRUE(visible(m, hwnd)) << "before the tick";
+    advance(m, 1);
+    EXPECT_EQ(visible(m, hwnd), c.stays);
+    EXPECT_TRUE(has_line(m.trace(pid), " ------by case 1"));
+  }
 }
 
 TEST(Frequency, TheTrayIconFollowsTheCamerasPresence) {
