@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
   if (opt.machine.size() > 1 && opt.machine.back() == '/') opt.machine.pop_back();
   // Our log goes beside the machine's other files.
   std::filesystem::create_directories(opt.machine);
-  if (std::FILE* f = std::freopen((opt.machine + "/deskd.log").c_str(), "a", stderr)) (void)f;
   deskd::Server server(opt);
   return server.run();
 }

@@ -25,13 +25,19 @@ constexpr uint32_t ERROR_INVALID_FUNCTION = 1;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr size_t kMaxQueuedReplyBytes = 64u << 20;  // a client that never reads is dropped
+// Each log is kept to this size, with the file before it as "<name>.1".
+constexpr size_t kServerLogLimit = 1u << 20;
+constexpr size_t kDebugLogLimit = 4u << 20;
 }  // namespace
 
 Section::~Section() {
   if (fd >= 0) ::close(fd);
 }
 
-Server::Server(Options opt) : opt_(std::move(opt)), machine_(opt_.machine) {}
+Server::Server(Options opt) : opt_(std::move(opt)), machine_(opt_.machine) {
+  // Standard error becomes the log, so the programs started here write to it too.
+  server_log_.open(machine_.path("deskd.log"), kServerLogLimit, STDERR_FILENO);
+}
 
 Server::~Server() {
   for (auto& [id, c] : conns_) {
@@ -42,7 +48,6 @@ Server::~Server() {
   if (listen_fd_ >= 0) ::close(listen_fd_);
   if (epoll_fd_ >= 0) ::close(epoll_fd_);
   if (signal_fd_ >= 0) ::close(signal_fd_);
-  if (trace_file_) std::fclose(trace_file_);
 }
 
 void Server::log(const char* fmt, ...) {
@@ -51,13 +56,37 @@ void Server::log(const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  // A client that misbehaves in a loop must not fill the disk with one line.
+  flush_repeated_lines(false);
+  if (repeats_.admit(buf, real_ms())) return write_log_line(buf);
+  if (!repeat_timer_ && repeats_.next_expiry())
+    repeat_timer_ = schedule_real(repeats_.next_expiry(), [this] {
+      repeat_timer_ = 0;
+      flush_repeated_lines(false);
+      if (repeats_.next_expiry())
+        repeat_timer_ = schedule_real(repeats_.next_expiry(), [this] {
+          repeat_timer_ = 0;
+          flush_repeated_lines(false);
+        });
+    });
+}
+
+void Server::flush_repeated_lines(bool all) {
+  for (const auto& line : repeats_.expired(real_ms(), all)) write_log_line(line);
+}
+
+void Server::write_log_line(std::string_view text) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   tm t;
   localtime_r(&ts.tv_sec, &t);
-  std::fprintf(stderr, "%02d:%02d:%02d.%03ld deskd[%d]: %s\n", t.tm_hour, t.tm_min, t.tm_sec,
-               ts.tv_nsec / 1000000, static_cast<int>(getpid()), buf);
-  std::fflush(stderr);
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "%02d:%02d:%02d.%03ld deskd[%d]: ", t.tm_hour, t.tm_min,
+                t.tm_sec, ts.tv_nsec / 1000000, static_cast<int>(getpid()));
+  std::string line = prefix;
+  line += text;
+  line += '\n';
+  server_log_.write(line);
 }
 
 uint64_t Server::real_ms() {
@@ -108,7 +137,7 @@ int Server::run() {
   real_offset_ = -static_cast<int64_t>(real_ms());
   open_registry();
   if (!opt_.manifest.empty()) machine_.install_manifest(opt_.manifest, problems_);
-  trace_file_ = std::fopen(machine_.path("debug.log").c_str(), "a");
+  debug_log_.open(machine_.path("debug.log"), kDebugLogLimit);
 
   sigset_t mask;
   sigemptyset(&mask);
@@ -175,6 +204,7 @@ int Server::run() {
   }
   log("session server ends");
   close_registry();
+  flush_repeated_lines(true);
   ::close(lock);
   unlink(machine_.path("socket").c_str());
   return 0;

@@ -18,6 +18,7 @@
 #include "protocol.h"
 #include "paths.h"
 #include "journal.h"
+#include "logfile.h"
 #include "registry.h"
 
 namespace deskd {
@@ -322,6 +323,8 @@ class Server {
   void complete_send(uint64_t sender, uint32_t send_id, uint32_t result,
                      std::vector<uint8_t> data);
 
+  void write_log_line(std::string_view text);
+  void flush_repeated_lines(bool all);
   void trace_append(uint32_t pid, std::string text);
   void notify_trace_waiters();
   void notify_process_waiters(uint32_t pid);
@@ -364,10 +367,16 @@ class Server {
   std::unique_ptr<Advance> advance_;
   std::vector<std::pair<Later, uint64_t>> idle_waiters_;  // with their real timer
 
-  // debug output
+  // the server's own log (deskd.log, also the programs' standard error)
+  BoundedLog server_log_;
+  RepeatFilter repeats_;
+  uint64_t repeat_timer_ = 0;
+
+  // debug output: the recent lines, and all of them in debug.log
   std::deque<TraceLine> trace_;
+  size_t trace_bytes_ = 0;  // of the kept lines' texts
   uint64_t trace_seq_ = 0;
-  FILE* trace_file_ = nullptr;
+  BoundedLog debug_log_;
   struct TraceWaiter {
     Later who;
     uint64_t after;

@@ -4,7 +4,11 @@
 namespace deskd {
 
 namespace {
-constexpr size_t kMaxTraceLines = 200000;
+// The recent lines stay in memory for desk trace and its waits; debug.log
+// has every line. A program that traces every tick fills this within the
+// first simulated hour, so a long run does not grow the server.
+constexpr size_t kMaxTraceLines = 1000;
+constexpr size_t kMaxTraceBytes = 256u << 10;
 constexpr size_t kMaxTraceText = 65536;
 constexpr size_t kMaxEntriesPerReply = 5000;
 }  // namespace
@@ -12,14 +16,19 @@ constexpr size_t kMaxEntriesPerReply = 5000;
 void Server::trace_append(uint32_t pid, std::string text) {
   if (text.size() > kMaxTraceText) text.resize(kMaxTraceText);
   TraceLine line{++trace_seq_, now(), pid, std::move(text)};
-  if (trace_file_) {
-    std::fprintf(trace_file_, "%llu.%03llu [%u] %s\n",
-                 static_cast<unsigned long long>(line.time / 1000),
-                 static_cast<unsigned long long>(line.time % 1000), pid, line.text.c_str());
-    std::fflush(trace_file_);
-  }
+  char head[64];
+  std::snprintf(head, sizeof head, "%llu.%03llu [%u] ", static_cast<unsigned long long>(line.time / 1000),
+                static_cast<unsigned long long>(line.time % 1000), pid);
+  std::string entry = head;
+  entry += line.text;
+  entry += '\n';
+  debug_log_.write(entry);
+  trace_bytes_ += line.text.size();
   trace_.push_back(std::move(line));
-  if (trace_.size() > kMaxTraceLines) trace_.pop_front();
+  while (trace_.size() > 1 && (trace_.size() > kMaxTraceLines || trace_bytes_ > kMaxTraceBytes)) {
+    trace_bytes_ -= trace_.front().text.size();
+    trace_.pop_front();
+  }
   notify_trace_waiters();
 }
 
@@ -70,10 +79,8 @@ void Server::notify_trace_waiters() {
 
 uint32_t Server::handle(Ctx&, const proto::trace_clear_req&, proto::trace_clear_rep&) {
   trace_.clear();
-  if (trace_file_) {
-    std::fclose(trace_file_);
-    trace_file_ = std::fopen(machine_.path("debug.log").c_str(), "w");
-  }
+  trace_bytes_ = 0;
+  debug_log_.clear();
   return 0;
 }
 

@@ -50,7 +50,9 @@ void add_trace_verbs(CLI::App& app, Context& ctx) {
   trace->footer(
       "Each line: the machine clock's time in ms, the process id, the text (its line end\n"
       "removed). With --json a list of {seq, time_ms, pid, text}, the text exactly as\n"
-      "written; with --follow --json one such object per line.");
+      "written; with --follow --json one such object per line.\n"
+      "The machine keeps the last 1000 lines (at most 256 KiB of text) for this; debug.log in\n"
+      "the machine directory has every line (4 MiB, then the file before is debug.log.1).");
   trace->callback([&ctx, to] {
     uint32_t pid = to->pid.empty() ? 0 : parse_pid(to->pid);
     if (to->clear) {
