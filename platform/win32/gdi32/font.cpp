@@ -301,21 +301,14 @@ Choice choose(const std::vector<std::unique_ptr<Face>>& all, uint8_t charset, co
       return h < 0 ? cell - f->fnt.internal_leading : cell;
     };
     int want = h < 0 ? -h : h;
-    Face* best = nullptr;
-    for (Face* f : set) {
-      int s = size_of(f);
-      if (!best) {
-        best = f;
-        continue;
-      }
-      int b = size_of(best);
-      bool fits = s <= want, best_fits = b <= want;
-      if (fits != best_fits ? fits
-                            : (fits ? (s > b || (s == b && face_score(*f, lf) < face_score(*best, lf)))
-                                    : (s < b || (s == b && face_score(*f, lf) < face_score(*best, lf)))))
-        best = f;
-    }
-    c.face = best;
+    auto better = [&](const Face* a, const Face* b) {
+      int sa = size_of(a), sb = size_of(b);
+      bool fa = sa <= want, fb = sb <= want;
+      if (fa != fb) return fa;
+      if (sa != sb) return fa ? sa > sb : sa < sb;
+      return face_score(*a, lf) < face_score(*b, lf);
+    };
+    c.face = *std::min_element(set.begin(), set.end(), better);
     return c;
   }
   c.face = *std::min_element(set.begin(), set.end(),
@@ -395,7 +388,7 @@ void fill_metrics(Realized& r, Face& f, uint8_t charset) {
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
   tm.tmFirstChar = f.symbol ? 0x1F : 0x1E;
   tm.tmLastChar = 0xFF;
-  tm.tmDefaultChar = f.symbol ? 0x1F : 0x1F;
+  tm.tmDefaultChar = 0x1F;
   tm.tmBreakChar = 0x20;
   tm.tmItalic = f.italic;
   BYTE family = f.symbol ? FF_DECORATIVE : FF_SWISS;
@@ -505,6 +498,11 @@ Realized& realize(const LOGFONTA& lf_in) {
   key += lower(lf.lfFaceName);
   State& s = state();
   if (auto it = s.realized.find(key); it != s.realized.end()) return *it->second;
+  // A program that makes ever new fonts does not make the cache grow without
+  // end: past the bound it starts afresh (no realized font is in use
+  // between calls).
+  constexpr size_t kMaxRealized = 256;
+  if (s.realized.size() >= kMaxRealized) s.realized.clear();
 
   auto r = std::make_unique<Realized>();
   uint8_t charset = lf.lfCharSet == DEFAULT_CHARSET ? rtl::charset_of_code_page(ansi_code_page()) : lf.lfCharSet;

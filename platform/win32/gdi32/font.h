@@ -60,7 +60,7 @@ class Realized {
 // The lock every call below needs.
 std::unique_lock<std::mutex> lock();
 
-// The realized font of a description; it lives as long as the process.
+// The realized font of a description; valid while the lock is held.
 Realized& realize(const LOGFONTA& lf);
 
 // The descriptions of the stock fonts (GetStockObject); false for other indexes.
