@@ -1,5 +1,5 @@
-// Window surfaces: the pixels of each window's client area, in shared memory
-// that the owning process draws into and that tools read back; and icons,
+// Window surfaces: the pixels of each whole window, frame included, in shared
+// memory that the owning process draws into and that tools read back; and icons,
 // known by the module that holds them and their group's id.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -81,38 +81,42 @@ void purge(GraphicsState& g, WindowState& ws) {
   std::erase_if(g.surfaces, [&](const auto& kv) { return !ws.find(kv.first); });
 }
 
-// Draws a window's surface and then its visible children, bottom of the Z
-// order first, into `out` (width ow) at (ox, oy), clipped to `clip`.
+// Draws a window's surface, which holds the whole window, with its top-left
+// corner at (ox, oy) of `out` (width ow), then its visible children, bottom
+// of the Z order first, within its client area; all clipped to `clip`.
 void compose(GraphicsState& g, WindowState& ws, uint32_t hwnd, int32_t ox, int32_t oy,
              const Rect& clip, uint32_t* out, uint32_t ow, int depth) {
   Window* w = ws.find(hwnd);
   if (!w || depth > 64) return;
-  int32_t cw = w->client.right - w->client.left, ch = w->client.bottom - w->client.top;
-  Rect c{std::max(clip.left, ox), std::max(clip.top, oy), std::min(clip.right, ox + cw),
-         std::min(clip.bottom, oy + ch)};
+  int32_t ww = w->window.right - w->window.left, wh = w->window.bottom - w->window.top;
+  Rect c{std::max(clip.left, ox), std::max(clip.top, oy), std::min(clip.right, ox + ww),
+         std::min(clip.bottom, oy + wh)};
   if (c.left >= c.right || c.top >= c.bottom) return;
   auto it = g.surfaces.find(hwnd);
   if (it != g.surfaces.end()) {
     Surface& s = *it->second;
     Pixels px(s.fd, static_cast<size_t>(s.width) * s.height);
     if (px.data()) {
-      for (int32_t y = c.top; y < c.bottom; ++y) {
-        int32_t sy = y - oy;
-        if (sy >= static_cast<int32_t>(s.height)) break;
-        for (int32_t x = c.left; x < c.right; ++x) {
-          int32_t sx = x - ox;
-          if (sx >= static_cast<int32_t>(s.width)) break;
-          out[static_cast<size_t>(y) * ow + static_cast<size_t>(x)] =
-              px.data()[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];
-        }
-      }
+      int32_t right = std::min(c.right, ox + static_cast<int32_t>(s.width));
+      int32_t bottom = std::min(c.bottom, oy + static_cast<int32_t>(s.height));
+      for (int32_t y = c.top; y < bottom; ++y)
+        if (right > c.left)
+          std::memcpy(out + static_cast<size_t>(y) * ow + static_cast<size_t>(c.left),
+                      px.data() + static_cast<size_t>(y - oy) * s.width + static_cast<size_t>(c.left - ox),
+                      static_cast<size_t>(right - c.left) * 4);
     }
   }
+  // Children sit in the client area, at their rectangles in its coordinates.
+  int32_t cx = ox + w->client.left - w->window.left, cy = oy + w->client.top - w->window.top;
+  Rect cc{std::max(c.left, cx), std::max(c.top, cy),
+          std::min(c.right, cx + w->client.right - w->client.left),
+          std::min(c.bottom, cy + w->client.bottom - w->client.top)};
+  if (cc.left >= cc.right || cc.top >= cc.bottom) return;
   std::vector<uint32_t> kids = w->children;  // top first
   for (auto k = kids.rbegin(); k != kids.rend(); ++k) {
-    Window* cw2 = ws.find(*k);
-    if (!cw2 || !(cw2->style & WS_VISIBLE)) continue;
-    compose(g, ws, *k, ox + cw2->client.left, oy + cw2->client.top, c, out, ow, depth + 1);
+    Window* kid = ws.find(*k);
+    if (!kid || !(kid->style & WS_VISIBLE)) continue;
+    compose(g, ws, *k, cx + kid->window.left, cy + kid->window.top, cc, out, ow, depth + 1);
   }
 }
 
@@ -167,8 +171,10 @@ uint32_t Server::handle(Ctx&, const proto::surface_capture_req& q, proto::surfac
   if (!w || q.hwnd == ws.desktop) return ERROR_INVALID_WINDOW_HANDLE;
   GraphicsState& g = gfx();
   purge(g, ws);
-  int32_t cw = std::max(0, w->client.right - w->client.left);
-  int32_t ch = std::max(0, w->client.bottom - w->client.top);
+  // The whole window, or its client area: the part of the window's picture shown.
+  Rect area = q.whole ? w->window : w->client;
+  int32_t cw = std::max(0, area.right - area.left);
+  int32_t ch = std::max(0, area.bottom - area.top);
   if (static_cast<uint64_t>(cw) * static_cast<uint64_t>(ch) > kMaxPixels) return ERROR_NOT_ENOUGH_MEMORY;
   size_t count = static_cast<size_t>(cw) * static_cast<size_t>(ch);
   int fd = new_memory(std::max<uint64_t>(count * 4, 4096));
@@ -179,8 +185,8 @@ uint32_t Server::handle(Ctx&, const proto::surface_capture_req& q, proto::surfac
       close(fd);
       return ERROR_NOT_ENOUGH_MEMORY;
     }
-    compose(g, ws, q.hwnd, 0, 0, Rect{0, 0, cw, ch}, static_cast<uint32_t*>(m),
-            static_cast<uint32_t>(cw), 0);
+    compose(g, ws, q.hwnd, w->window.left - area.left, w->window.top - area.top, Rect{0, 0, cw, ch},
+            static_cast<uint32_t*>(m), static_cast<uint32_t>(cw), 0);
     munmap(m, count * 4);
   }
   p.width = static_cast<uint32_t>(cw);

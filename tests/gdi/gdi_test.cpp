@@ -43,9 +43,12 @@ std::string hwnd_of(const desktest::Machine& m, const std::string& name) {
 using desktest::Image;
 using desktest::read_png;
 
-Image capture(const desktest::Machine& m, const std::string& hwnd) {
+Image capture(const desktest::Machine& m, const std::string& hwnd, bool whole = false) {
   std::string file = m.dir() + "/capture.png";
-  m.must({"capture", hwnd, file});
+  if (whole)
+    m.must({"capture", "--window", hwnd, file});
+  else
+    m.must({"capture", hwnd, file});
   return read_png(file);
 }
 
@@ -107,6 +110,39 @@ TEST(Gdi, IconDrawnOverClassBackground) {
                   Probe{4 + 5, 4 + 1, red}, Probe{4 + 1, 4 + 10, red}, Probe{4 + 12, 4 + 3, blue},
                   Probe{4 + 15, 4 + 15, blue}, Probe{4 + 16, 4 + 8, white}, Probe{39, 39, white}})
     EXPECT_EQ(img.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+}
+
+TEST(Gdi, LinesAndRectanglesFollowWindowsPixelRules) {
+  desktest::Machine m;
+  start(m, {"lines"});
+  EXPECT_EQ(lines(m, "lines ncpaint"), Lines{"lines ncpaint"});
+  const uint32_t white = 0xFFFFFF, red = 0xFF0000, blue = 0x0000FF, black = 0, green = 0x00FF00;
+  struct Probe {
+    int x, y;
+    uint32_t want;
+  };
+  Image img = capture(m, hwnd_of(m, "lin"));
+  ASSERT_EQ(img.width, 38u);  // inside the one-pixel border
+  ASSERT_EQ(img.height, 28u);
+  for (Probe p : {// the rectangle's outline lies inside it, the brush fills the rest
+                  Probe{2, 2, red}, Probe{11, 7, red}, Probe{11, 2, red}, Probe{2, 7, red}, Probe{3, 3, blue},
+                  Probe{10, 6, blue}, Probe{12, 8, white}, Probe{1, 1, white},
+                  // a line leaves out its last point
+                  Probe{20, 2, red}, Probe{25, 7, red}, Probe{29, 11, red}, Probe{30, 12, white},
+                  // a dotted pen: three on, three off
+                  Probe{0, 20, red}, Probe{2, 20, red}, Probe{3, 20, white}, Probe{5, 20, white},
+                  Probe{6, 20, red}, Probe{12, 20, white},
+                  // the destination inverted
+                  Probe{30, 20, black}, Probe{33, 23, black}, Probe{34, 24, white}})
+    EXPECT_EQ(img.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+
+  // The whole window holds the frame its WM_NCPAINT drew around the client area.
+  Image whole = capture(m, hwnd_of(m, "lin"), true);
+  ASSERT_EQ(whole.width, 40u);
+  ASSERT_EQ(whole.height, 30u);
+  for (Probe p : {Probe{0, 0, green}, Probe{39, 29, green}, Probe{39, 0, green}, Probe{1, 1, white},
+                  Probe{3, 3, red}, Probe{38, 28, white}})
+    EXPECT_EQ(whole.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
 }
 
 TEST(Paint, PaintAfterPostedMessagesBeforeTimers) {

@@ -7,6 +7,8 @@
 // Commands:
 //   picture W H      a W x H pop-up showing a 5 x 3 picture stretched over it
 //   icon             a 40 x 40 pop-up, white background, icon 128 drawn at (4, 4)
+//   lines            a 40 x 30 bordered pop-up: a green frame of its own drawn
+//                    through the window DC, pens, lines and a rectangle inside
 //   dib              SetDIBits/GetDIBits round trips for widths 1 to 4
 //   order            a pop-up that waits for WM_USER+10 before its loop; logs
 //                    painting, timers and WM_USER messages
@@ -100,6 +102,48 @@ LRESULT CALLBACK icon_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     log(fmt("drawicon %d", DrawIcon(hdc, 4, 4, icon)));
     EndPaint(hwnd, &ps);
     return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK lines_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCPAINT: {
+      // A frame of its own: the whole window green; the client area is painted over it.
+      HDC hdc = GetWindowDC(hwnd);
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      OffsetRect(&r, -r.left, -r.top);
+      HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+      FillRect(hdc, &r, green);
+      DeleteObject(green);
+      ReleaseDC(hwnd, hdc);
+      log("lines ncpaint");
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+      HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+      HGDIOBJ old_pen = SelectObject(hdc, red);
+      HGDIOBJ old_brush = SelectObject(hdc, blue);
+      Rectangle(hdc, 2, 2, 12, 8);
+      MoveToEx(hdc, 20, 2, nullptr);
+      LineTo(hdc, 30, 12);
+      HPEN dotted = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+      SelectObject(hdc, dotted);
+      MoveToEx(hdc, 0, 20, nullptr);
+      LineTo(hdc, 12, 20);
+      PatBlt(hdc, 30, 20, 4, 4, DSTINVERT);
+      SelectObject(hdc, old_pen);
+      SelectObject(hdc, old_brush);
+      DeleteObject(red);
+      DeleteObject(dotted);
+      DeleteObject(blue);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -319,6 +363,9 @@ int main(int argc, char** argv) {
   } else if (cmd == "icon") {
     HWND hwnd = make_window("ico", icon_proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), WS_POPUP, 40, 40);
     ShowWindow(hwnd, SW_SHOW);
+  } else if (cmd == "lines") {
+    HWND hwnd = make_window("lin", lines_proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), WS_POPUP | WS_BORDER, 40, 30);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   } else if (cmd == "dib") {
     dib();
     return 0;

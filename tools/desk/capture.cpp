@@ -1,4 +1,5 @@
-// capture HWND FILE.png: what a window's client area shows, as a PNG file.
+// capture [--window] HWND FILE.png: what a window's client area (or the whole
+// window, frame included) shows, as a PNG file.
 #include <png.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -61,15 +62,17 @@ bool write_png(const std::string& path, const uint32_t* px, uint32_t w, uint32_t
 void add_capture_verbs(CLI::App& app, Context& ctx) {
   struct Opts {
     std::string hwnd, file;
+    bool window = false;
   };
   auto o = std::make_shared<Opts>();
   CLI::App* cap = app.add_subcommand("capture", "Write what a window's client area shows as a PNG file");
+  cap->add_flag("--window", o->window, "The whole window with its frame, caption and menu bar");
   cap->add_option("HWND", o->hwnd, "The window handle")->required();
   cap->add_option("FILE", o->file, "The PNG file to write (a host path)")->required();
   cap->footer("Child windows are drawn over their parent as they are shown.");
   cap->callback([&ctx, o] {
     uint32_t hwnd = static_cast<uint32_t>(parse_number(o->hwnd, "HWND", 1, 0xFFFFFFFFu));
-    auto rep = ctx.call<proto::Req::surface_capture>({hwnd}, "cannot capture window " + hex32(hwnd),
+    auto rep = ctx.call<proto::Req::surface_capture>({hwnd, o->window ? 1u : 0u}, "cannot capture window " + hex32(hwnd),
                                                      [](uint32_t st) -> std::string {
                                                        if (st == 1400) return "no such window";
                                                        return {};
@@ -77,7 +80,7 @@ void add_capture_verbs(CLI::App& app, Context& ctx) {
     // The pixels come in shared memory; the descriptor is ours to close.
     std::unique_ptr<int, void (*)(int*)> fd(&rep.memory, [](int* p) { close(*p); });
     if (rep.width == 0 || rep.height == 0)
-      throw Failure("window " + hex32(hwnd) + " has an empty client area (" + std::to_string(rep.width) + "x" +
+      throw Failure("window " + hex32(hwnd) + (o->window ? " is empty (" : " has an empty client area (") + std::to_string(rep.width) + "x" +
                     std::to_string(rep.height) + ")");
     size_t bytes = static_cast<size_t>(rep.width) * rep.height * 4;
     void* m = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, rep.memory, 0);

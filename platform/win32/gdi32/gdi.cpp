@@ -2,6 +2,7 @@
 // with their device-independent forms, brushes and block transfers. The
 // screen is 32 bits per pixel; pixels are kept as 0x00RRGGBB.
 #include "gdi.h"
+
 #include "dc.h"
 #include "font.h"
 
@@ -21,125 +22,43 @@
 #include "nt.h"
 
 namespace gdi {
-namespace {
 
-using proto::Req;
-
-constexpr int kMaxSide = 16384;
-constexpr int64_t kMaxPixels = 64ll << 20;
-constexpr uint32_t kFirstHandle = 0x00A00010u;
-constexpr uint32_t kStockBase = 0x00B00000u;  // stock object i is kStockBase + 4 * i
-constexpr int kStockCount = 20;
-constexpr uint32_t kDefaultBitmap = kStockBase + 4 * 31;  // a memory DC's 1x1 bitmap
-
-uint32_t pixel_of(COLORREF c) {
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-COLORREF color_of(uint32_t px) {
-  return ((px & 0xFFu) << 16) | (px & 0xFF00u) | ((px >> 16) & 0xFFu);
+Mapping::~Mapping() {
+  if (px) munmap(px, bytes);
 }
 
-// A process's mapping of a window's surface, shared by the DCs drawing into it.
-struct Mapping {
-  HWND hwnd = nullptr;
-  int width = 0, height = 0;
-  uint32_t* px = nullptr;
-  size_t bytes = 0;
-  ~Mapping() {
-    if (px) munmap(px, bytes);
+uint32_t Table::add(Object o) {
+  while (objects.count(next) || next < kFirstHandle) next += 4;
+  uint32_t h = next;
+  next += 4;
+  objects.emplace(h, std::move(o));
+  return h;
+}
+
+void Table::make_stock() {
+  if (stock_made) return;
+  stock_made = true;
+  const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                              RGB(0, 0, 0)};
+  for (int i = 0; i <= BLACK_BRUSH; ++i) objects.emplace(stock(i), Brush{brushes[i], false});
+  objects.emplace(stock(NULL_BRUSH), Brush{0, true});
+  objects.emplace(stock(DC_BRUSH), Brush{RGB(255, 255, 255), false});
+  objects.emplace(stock(WHITE_PEN), Pen{PS_SOLID, 1, RGB(255, 255, 255)});
+  objects.emplace(stock(BLACK_PEN), Pen{PS_SOLID, 1, RGB(0, 0, 0)});
+  objects.emplace(stock(NULL_PEN), Pen{PS_NULL, 1, 0});
+  objects.emplace(stock(DC_PEN), Pen{PS_SOLID, 1, RGB(0, 0, 0)});
+  for (int i = OEM_FIXED_FONT; i <= DEFAULT_GUI_FONT; ++i) {
+    Font f;
+    if (fonts::stock_font(i, f.lf)) objects.emplace(stock(i), f);
   }
-};
-
-struct Bitmap {
-  int width = 1, height = 1;
-  std::vector<uint32_t> px = std::vector<uint32_t>(1, 0);
-  uint32_t selected_in = 0;  // the memory DC holding it
-};
-
-struct Brush {
-  COLORREF color = 0;
-  bool hollow = false;
-};
-
-struct Font {
-  LOGFONTA lf{};
-};
-
-struct Other {  // pens and palettes: kept, not drawn with yet
-  DWORD type = 0;
-};
-
-struct Dc {
-  bool memory = false;
-  HWND hwnd = nullptr;
-  std::shared_ptr<Mapping> surface;  // window DCs
-  RECT clip{};                       // window DCs, client coordinates
-  uint32_t bitmap = kDefaultBitmap;  // memory DCs
-  uint32_t brush = kStockBase + 4 * WHITE_BRUSH;
-  uint32_t pen = kStockBase + 4 * BLACK_PEN;
-  uint32_t font = kStockBase + 4 * SYSTEM_FONT;
-  int stretch_mode = BLACKONWHITE;
-  TextState text;
-};
-
-using Object = std::variant<Dc, Bitmap, Brush, Font, Other>;
-
-struct Table {
-  std::mutex mu;
-  std::map<uint32_t, Object> objects;
-  std::map<HWND, std::weak_ptr<Mapping>> surfaces;
-  uint32_t next = kFirstHandle;
-  bool stock_made = false;
-
-  uint32_t add(Object o) {
-    while (objects.count(next) || next < kFirstHandle) next += 4;
-    uint32_t h = next;
-    next += 4;
-    objects.emplace(h, std::move(o));
-    return h;
-  }
-  template <class T>
-  T* get(uint32_t h) {
-    make_stock();
-    auto it = objects.find(h);
-    return it == objects.end() ? nullptr : std::get_if<T>(&it->second);
-  }
-  void make_stock() {
-    if (stock_made) return;
-    stock_made = true;
-    const COLORREF brushes[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
-                                RGB(64, 64, 64), RGB(0, 0, 0)};
-    for (int i = 0; i <= BLACK_BRUSH; ++i) objects.emplace(kStockBase + 4 * i, Brush{brushes[i], false});
-    objects.emplace(kStockBase + 4 * NULL_BRUSH, Brush{0, true});
-    objects.emplace(kStockBase + 4 * DC_BRUSH, Brush{RGB(255, 255, 255), false});
-    for (int i : {WHITE_PEN, BLACK_PEN, NULL_PEN, DC_PEN}) objects.emplace(kStockBase + 4 * i, Other{OBJ_PEN});
-    for (int i = OEM_FIXED_FONT; i <= DEFAULT_GUI_FONT; ++i) {
-      Font f;
-      if (fonts::stock_font(i, f.lf)) objects.emplace(kStockBase + 4 * i, f);
-    }
-    objects.emplace(kStockBase + 4 * DEFAULT_PALETTE, Other{OBJ_PAL});
-    objects.emplace(kDefaultBitmap, Bitmap{});
-  }
-};
+  objects.emplace(stock(DEFAULT_PALETTE), Other{OBJ_PAL});
+  objects.emplace(kDefaultBitmap, Bitmap{});
+}
 
 Table& table() {
   static Table* t = new Table;  // outlives every static destructor that may still draw
   return *t;
 }
-
-uint32_t hv(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
-template <class T>
-T handle_of(uint32_t v) {
-  return reinterpret_cast<T>(static_cast<uintptr_t>(v));
-}
-bool is_stock(uint32_t h) { return h >= kStockBase && h <= kDefaultBitmap; }
-
-// Where a DC's drawing lands: pixels, their size and the clip.
-struct Target {
-  uint32_t* px = nullptr;
-  int width = 0, height = 0;
-  RECT clip{};
-};
 
 std::optional<Target> target_of(Table& t, uint32_t hdc) {
   Dc* dc = t.get<Dc>(hdc);
@@ -160,21 +79,33 @@ std::optional<Target> target_of(Table& t, uint32_t hdc) {
     r.px = dc->surface->px;
     r.width = dc->surface->width;
     r.height = dc->surface->height;
+    r.origin = dc->origin;
     r.clip = {std::max<LONG>(0, dc->clip.left), std::max<LONG>(0, dc->clip.top),
               std::min<LONG>(r.width, dc->clip.right), std::min<LONG>(r.height, dc->clip.bottom)};
   }
   return r;
 }
 
-bool inside(const RECT& c, int x, int y) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; }
-
-void fill_rect(const Target& t, RECT r, uint32_t px) {
+void fill_device(const Target& t, RECT r, uint32_t px) {
   r.left = std::max(r.left, t.clip.left);
   r.top = std::max(r.top, t.clip.top);
   r.right = std::min(r.right, t.clip.right);
   r.bottom = std::min(r.bottom, t.clip.bottom);
   for (LONG y = r.top; y < r.bottom; ++y)
     std::fill_n(t.px + static_cast<size_t>(y) * t.width + r.left, std::max<LONG>(0, r.right - r.left), px);
+}
+
+namespace {
+
+using proto::Req;
+
+constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = 64ll << 20;
+
+// A rectangle in a DC's logical coordinates, filled.
+void fill_rect(const Target& t, RECT r, uint32_t px) {
+  OffsetRect(&r, t.origin.x, t.origin.y);
+  fill_device(t, r, px);
 }
 
 std::shared_ptr<Mapping> map_surface(Table& t, HWND hwnd, int width, int height) {
@@ -266,17 +197,46 @@ bool size_ok(int w, int h) {
   return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && static_cast<int64_t>(w) * h <= kMaxPixels;
 }
 
-// The pixel of a raster operation that ignores the source, if rop is one.
-std::optional<uint32_t> constant_rop(Table& t, uint32_t hdc, DWORD rop) {
-  if (rop == BLACKNESS) return 0u;
-  if (rop == WHITENESS) return 0xFFFFFFu;
-  if (rop == PATCOPY) {
-    Dc* dc = t.get<Dc>(hdc);
-    Brush* b = dc ? t.get<Brush>(dc->brush) : nullptr;
-    if (!b || b->hollow) return std::nullopt;
-    return pixel_of(b->color);
+// Raster operations by what they read: the destination and a solid pattern,
+// or the destination and a source.
+std::optional<uint32_t> pattern_of(Table& t, uint32_t hdc) {
+  Dc* dc = t.get<Dc>(hdc);
+  Brush* b = dc ? t.get<Brush>(dc->brush) : nullptr;
+  if (!b || b->hollow) return std::nullopt;
+  return pixel_of(b->color);
+}
+
+bool uses_source(DWORD rop) {
+  switch (rop) {
+    case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case SRCERASE: case NOTSRCCOPY:
+    case NOTSRCERASE: case MERGEPAINT:
+      return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+uint32_t combine(DWORD rop, uint32_t d, uint32_t s) {
+  switch (rop) {
+    case SRCCOPY: return s;
+    case SRCPAINT: return d | s;
+    case SRCAND: return d & s;
+    case SRCINVERT: return d ^ s;
+    case SRCERASE: return s & ~d;
+    case NOTSRCCOPY: return ~s;
+    case NOTSRCERASE: return ~(d | s);
+    case MERGEPAINT: return ~s | d;
+    case PATCOPY: return s;  // s: the pattern
+    case PATINVERT: return d ^ s;
+    case DSTINVERT: return ~d;
+    case BLACKNESS: return 0;
+    case WHITENESS: return 0xFFFFFFu;
+  }
+  return d;
+}
+
+bool known_rop(DWORD rop) {
+  return uses_source(rop) || rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS ||
+         rop == WHITENESS;
 }
 
 BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
@@ -287,17 +247,32 @@ BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, i
     nt::set_last_error(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (!known_rop(rop)) {
+    nt::set_last_error(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (dw == 0 || dh == 0) return TRUE;
   bool flip_x = false, flip_y = false;
   if (dw < 0) { dx += dw; dw = -dw; flip_x = !flip_x; }
   if (dh < 0) { dy += dh; dh = -dh; flip_y = !flip_y; }
-  if (auto c = constant_rop(t, hv(dst), rop)) {
-    fill_rect(*to, RECT{dx, dy, dx + dw, dy + dh}, *c);
+  dx += to->origin.x;
+  dy += to->origin.y;
+  if (!uses_source(rop)) {
+    uint32_t pat = 0;
+    if (rop == PATCOPY || rop == PATINVERT) {
+      auto p = pattern_of(t, hv(dst));
+      if (!p) return TRUE;  // a hollow brush paints nothing
+      pat = *p;
+    }
+    if (rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS) {
+      fill_device(*to, RECT{dx, dy, dx + dw, dy + dh}, combine(rop, 0, pat));
+      return TRUE;
+    }
+    RECT r{std::max<LONG>(dx, to->clip.left), std::max<LONG>(dy, to->clip.top),
+           std::min<LONG>(dx + dw, to->clip.right), std::min<LONG>(dy + dh, to->clip.bottom)};
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) to->at(x, y) = combine(rop, to->at(x, y), pat) & 0xFFFFFFu;
     return TRUE;
-  }
-  if (rop != SRCCOPY) {
-    nt::set_last_error(ERROR_INVALID_PARAMETER);
-    return FALSE;
   }
   auto from = target_of(t, hv(src));
   if (!from) {
@@ -307,6 +282,8 @@ BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, i
   if (sw == 0 || sh == 0) return TRUE;
   if (sw < 0) { sx += sw; sw = -sw; flip_x = !flip_x; }
   if (sh < 0) { sy += sh; sh = -sh; flip_y = !flip_y; }
+  sx += from->origin.x;
+  sy += from->origin.y;
   if (static_cast<int64_t>(dw) * dh > kMaxPixels || static_cast<int64_t>(sw) * sh > kMaxPixels) {
     nt::set_last_error(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -322,23 +299,25 @@ BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, i
     int j = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * sh / (2 * static_cast<int64_t>(dh)));
     row[static_cast<size_t>(i)] = sy + (flip_y ? sh - 1 - j : j);
   }
-  RECT src_area{0, 0, from->width, from->height};
-  if (!from->px) src_area = {0, 0, 0, 0};
+  Target src_area = *from;
+  src_area.clip = from->px ? RECT{0, 0, from->width, from->height} : RECT{0, 0, 0, 0};
   std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
   std::vector<uint8_t> have(out.size(), 0);
   for (int y = 0; y < dh; ++y)
     for (int x = 0; x < dw; ++x) {
       int ssx = col[static_cast<size_t>(x)], ssy = row[static_cast<size_t>(y)];
-      if (!inside(src_area, ssx, ssy)) continue;
+      if (!src_area.in_clip(ssx, ssy)) continue;
       size_t k = static_cast<size_t>(y) * dw + x;
-      out[k] = from->px[static_cast<size_t>(ssy) * from->width + ssx];
+      out[k] = from->at(ssx, ssy);
       have[k] = 1;
     }
   for (int y = 0; y < dh; ++y)
     for (int x = 0; x < dw; ++x) {
       size_t k = static_cast<size_t>(y) * dw + x;
-      if (have[k] && inside(to->clip, dx + x, dy + y))
-        to->px[static_cast<size_t>(dy + y) * to->width + dx + x] = out[k];
+      if (have[k] && to->in_clip(dx + x, dy + y)) {
+        uint32_t& d = to->at(dx + x, dy + y);
+        d = combine(rop, d, out[k]) & 0xFFFFFFu;
+      }
     }
   return TRUE;
 }
@@ -347,12 +326,13 @@ BOOL stretch(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, i
 
 // ---- for user32 -------------------------------------------------------------
 
-HDC window_dc(HWND hwnd, int width, int height, const RECT& clip) {
+HDC window_dc(HWND hwnd, int width, int height, POINT origin, const RECT& clip) {
   Table& t = table();
   std::lock_guard lock(t.mu);
   t.make_stock();
   Dc dc;
   dc.hwnd = hwnd;
+  dc.origin = origin;
   dc.clip = clip;
   if (hwnd) {
     dc.surface = map_surface(t, hwnd, std::max(0, width), std::max(0, height));
@@ -392,13 +372,16 @@ bool with_text_dc(HDC hdc, const std::function<void(TextDc&)>& f) {
     nt::set_last_error(ERROR_INVALID_HANDLE);
     return false;
   }
+  // Text is laid out in logical coordinates: the pixels are seen from the
+  // DC's origin, so a client area's text lands inside its window's surface.
   TextDc d;
-  d.px = to->px;
+  d.px = to->px ? to->px + static_cast<ptrdiff_t>(to->origin.y) * to->width + to->origin.x : nullptr;
   d.width = to->width;
-  d.height = to->height;
+  d.height = to->height - to->origin.y;
   d.clip = to->clip;
+  OffsetRect(&d.clip, -to->origin.x, -to->origin.y);
   if (Font* font = t.get<Font>(dc->font)) d.font = font->lf;
-  else if (Font* sys = t.get<Font>(kStockBase + 4 * SYSTEM_FONT)) d.font = sys->lf;
+  else if (Font* sys = t.get<Font>(stock(SYSTEM_FONT))) d.font = sys->lf;
   d.state = &dc->text;
   f(d);
   return true;
@@ -434,11 +417,12 @@ bool draw_masked(HDC hdc, int x, int y, int w, int h, const uint32_t* pixels) {
   std::lock_guard lock(t.mu);
   auto to = target_of(t, hv(hdc));
   if (!to) return false;
+  x += to->origin.x;
+  y += to->origin.y;
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
       uint32_t p = pixels[static_cast<size_t>(j) * w + i];
-      if ((p >> 24) && inside(to->clip, x + i, y + j))
-        to->px[static_cast<size_t>(y + j) * to->width + x + i] = p & 0xFFFFFFu;
+      if ((p >> 24) && to->in_clip(x + i, y + j)) to->at(x + i, y + j) = p & 0xFFFFFFu;
     }
   return true;
 }
@@ -498,10 +482,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     return handle_of<HGDIOBJ>(old);
   }
   if (std::holds_alternative<Brush>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->brush, v));
+  if (std::holds_alternative<Pen>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->pen, v));
   if (std::holds_alternative<Font>(it->second)) return handle_of<HGDIOBJ>(std::exchange(dc->font, v));
-  if (auto* o = std::get_if<Other>(&it->second)) {
-    if (o->type == OBJ_PEN) return handle_of<HGDIOBJ>(std::exchange(dc->pen, v));
-  }
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
 }
@@ -523,9 +505,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
   }
   for (auto& [k, o] : t.objects)
     if (auto* dc = std::get_if<Dc>(&o)) {
-      if (dc->brush == v) dc->brush = kStockBase + 4 * WHITE_BRUSH;
-      if (dc->pen == v) dc->pen = kStockBase + 4 * BLACK_PEN;
-      if (dc->font == v) dc->font = kStockBase + 4 * SYSTEM_FONT;
+      if (dc->brush == v) dc->brush = stock(WHITE_BRUSH);
+      if (dc->pen == v) dc->pen = stock(BLACK_PEN);
+      if (dc->font == v) dc->font = stock(SYSTEM_FONT);
     }
   t.objects.erase(it);
   return TRUE;
@@ -535,8 +517,8 @@ HGDIOBJ WINAPI GetStockObject(int i) {
   Table& t = table();
   std::lock_guard lock(t.mu);
   t.make_stock();
-  if (i < 0 || i >= kStockCount || !t.objects.count(kStockBase + 4 * static_cast<uint32_t>(i))) return nullptr;
-  return handle_of<HGDIOBJ>(kStockBase + 4 * static_cast<uint32_t>(i));
+  if (i < 0 || i >= kStockCount || !t.objects.count(stock(i))) return nullptr;
+  return handle_of<HGDIOBJ>(stock(i));
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
@@ -565,6 +547,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
   if (auto* dc = std::get_if<Dc>(&it->second)) return dc->memory ? OBJ_MEMDC : OBJ_DC;
   if (std::holds_alternative<Bitmap>(it->second)) return OBJ_BITMAP;
   if (std::holds_alternative<Brush>(it->second)) return OBJ_BRUSH;
+  if (std::holds_alternative<Pen>(it->second)) return OBJ_PEN;
   if (std::holds_alternative<Font>(it->second)) return OBJ_FONT;
   return std::get<Other>(it->second).type;
 }
@@ -588,6 +571,13 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     LOGBRUSH lb{br->hollow ? 1u : 0u, br->color, 0};
     std::memcpy(pv, &lb, sizeof lb);
     return sizeof(LOGBRUSH);
+  }
+  if (Pen* pen = t.get<Pen>(hv(h))) {
+    if (!pv) return sizeof(LOGPEN);
+    if (c < static_cast<int>(sizeof(LOGPEN))) return 0;
+    LOGPEN lp{static_cast<UINT>(pen->style), {pen->width, 0}, pen->color};
+    std::memcpy(pv, &lp, sizeof lp);
+    return sizeof(LOGPEN);
   }
   if (Font* f = t.get<Font>(hv(h))) {
     // As much of the description as the caller has room for.
@@ -734,7 +724,7 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  if (rop != PATCOPY && rop != BLACKNESS && rop != WHITENESS) {
+  if (rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -770,8 +760,11 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Table& t = table();
   std::lock_guard lock(t.mu);
   auto to = target_of(t, hv(hdc));
-  if (!to || !inside(to->clip, x, y)) return CLR_INVALID;
-  to->px[static_cast<size_t>(y) * to->width + x] = pixel_of(color);
+  if (!to) return CLR_INVALID;
+  x += to->origin.x;
+  y += to->origin.y;
+  if (!to->in_clip(x, y)) return CLR_INVALID;
+  to->at(x, y) = pixel_of(color);
   return color & 0xFFFFFFu;
 }
 
@@ -779,8 +772,11 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   Table& t = table();
   std::lock_guard lock(t.mu);
   auto to = target_of(t, hv(hdc));
-  if (!to || !inside(to->clip, x, y)) return CLR_INVALID;
-  return color_of(to->px[static_cast<size_t>(y) * to->width + x]);
+  if (!to) return CLR_INVALID;
+  x += to->origin.x;
+  y += to->origin.y;
+  if (!to->in_clip(x, y)) return CLR_INVALID;
+  return color_of(to->at(x, y));
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {

@@ -16,10 +16,12 @@
 
 namespace gdi {
 
-// A device context drawing into the client surface of a window of this
-// process, `width` x `height` pixels, clipped to `clip` (client coordinates).
-// Null with the last error set when the surface cannot be had.
-GDI_INTERNAL HDC window_dc(HWND hwnd, int width, int height, const RECT& clip);
+// A device context drawing into the surface of a window of this process,
+// which holds the whole window, `width` x `height` pixels. Logical (0, 0) is
+// at `origin` in the surface (the client area's offset, or 0 for the whole
+// window); drawing is clipped to `clip`, in surface coordinates. Null with
+// the last error set when the surface cannot be had.
+GDI_INTERNAL HDC window_dc(HWND hwnd, int width, int height, POINT origin, const RECT& clip);
 // The window of a DC from window_dc, or null.
 GDI_INTERNAL HWND dc_window(HDC hdc);
 // Frees a DC from window_dc; false when hdc is not one.

@@ -14,8 +14,10 @@ namespace {
 constexpr UINT SWP_NOCLIENTSIZE = 0x0800;  // added by SetWindowPos when the client keeps its size
 
 struct PaintState {
-  RECT update{};  // bounding rectangle of what needs painting, client coordinates
+  RECT update{};       // bounding rectangle of the client area to paint, client coordinates
+  bool client = false; // `update` holds something
   bool erase = false;
+  bool frame = false;  // the non-client area waits for WM_NCPAINT
   DWORD tid = 0;
 };
 
@@ -38,37 +40,76 @@ RECT client_of(HWND hwnd) {
   return c;
 }
 
-void invalidate(HWND hwnd, const RECT* r, bool erase) {
+// Where a window's surface and its client area are: the surface holds the
+// whole window; the client area sits at `client` within it.
+struct Layout {
+  int width = 0, height = 0;
+  RECT client{};  // in surface coordinates
+};
+
+std::optional<Layout> layout_of(HWND hwnd) {
+  auto info = window_info(hwnd);
+  if (!info) return std::nullopt;
+  Layout l;
+  l.width = std::max(0, info->right - info->left);
+  l.height = std::max(0, info->bottom - info->top);
+  l.client = {info->client_left - info->left, info->client_top - info->top, info->client_right - info->left,
+              info->client_bottom - info->top};
+  return l;
+}
+
+// A DC on the client area, clipped to `clip` (client coordinates).
+HDC client_dc(HWND hwnd, const RECT& clip) {
+  auto l = layout_of(hwnd);
+  if (!l) return nullptr;
+  RECT c = clip;
+  OffsetRect(&c, l->client.left, l->client.top);
+  IntersectRect(&c, &c, &l->client);
+  return gdi::window_dc(hwnd, l->width, l->height, POINT{l->client.left, l->client.top}, c);
+}
+
+// Adds to what a window of this process must paint: part of the client area
+// (r, or all of it when null; `client` false for none) and maybe the frame.
+void invalidate(HWND hwnd, const RECT* r, bool client, bool erase, bool frame) {
   auto lw = local_window(hwnd);
   if (!lw) return;  // windows of other processes are painted by them
-  RECT c = client_of(hwnd);
-  RECT u = c;
-  if (r) {
-    u.left = std::max(r->left, c.left);
-    u.top = std::max(r->top, c.top);
-    u.right = std::min(r->right, c.right);
-    u.bottom = std::min(r->bottom, c.bottom);
+  RECT u{};
+  if (client) {
+    RECT c = client_of(hwnd);
+    u = c;
+    if (r) {
+      u.left = std::max(r->left, c.left);
+      u.top = std::max(r->top, c.top);
+      u.right = std::min(r->right, c.right);
+      u.bottom = std::min(r->bottom, c.bottom);
+    }
+    client = !empty(u);
   }
-  if (empty(u)) return;
+  if (!client && !frame) return;
   {
     Painting& p = painting();
     std::lock_guard lock(p.mu);
-    auto [it, added] = p.pending.try_emplace(hwnd);
-    PaintState& s = it->second;
-    if (added) {
-      s.update = u;
-    } else {
-      s.update.left = std::min(s.update.left, u.left);
-      s.update.top = std::min(s.update.top, u.top);
-      s.update.right = std::max(s.update.right, u.right);
-      s.update.bottom = std::max(s.update.bottom, u.bottom);
+    PaintState& s = p.pending[hwnd];
+    if (client) {
+      if (!s.client) {
+        s.update = u;
+      } else {
+        s.update.left = std::min(s.update.left, u.left);
+        s.update.top = std::min(s.update.top, u.top);
+        s.update.right = std::max(s.update.right, u.right);
+        s.update.bottom = std::max(s.update.bottom, u.bottom);
+      }
+      s.client = true;
+      s.erase = s.erase || erase;
     }
-    s.erase = s.erase || erase;
+    s.frame = s.frame || frame;
     s.tid = lw->tid;
   }
   // A thread waiting for messages learns that it has painting to do.
   if (lw->tid != GetCurrentThreadId()) PostMessageA(hwnd, WM_NULL, 0, 0);
 }
+
+void invalidate(HWND hwnd, const RECT* r, bool erase) { invalidate(hwnd, r, true, erase, false); }
 
 std::optional<PaintState> take(HWND hwnd) {
   Painting& p = painting();
@@ -114,8 +155,11 @@ void paint_notice(HWND hwnd, UINT msg, LPARAM lp) {
         take(hwnd);  // showing it again repaints it whole
         return;
       }
-      if (wp && ((wp->flags & SWP_SHOWWINDOW) || !(wp->flags & SWP_NOCLIENTSIZE)) && IsWindowVisible(hwnd))
-        invalidate(hwnd, nullptr, true);
+      if (!wp || !IsWindowVisible(hwnd)) return;
+      // A new size gives the window a new surface: all of it is painted again.
+      bool all = (wp->flags & SWP_SHOWWINDOW) || !(wp->flags & SWP_NOSIZE);
+      if (all || !(wp->flags & SWP_NOCLIENTSIZE)) invalidate(hwnd, nullptr, true, true, false);
+      if (all || (wp->flags & SWP_FRAMECHANGED)) invalidate(hwnd, nullptr, false, false, true);
       return;
     }
     case WM_PAINT: {
@@ -203,10 +247,15 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* r) {
   std::lock_guard lock(p.mu);
   auto it = p.pending.find(hwnd);
   if (it == p.pending.end()) return TRUE;
-  const RECT& u = it->second.update;
+  PaintState& s = it->second;
+  const RECT& u = s.update;
   // The update area is kept as one rectangle: it goes when it is covered.
-  if (!r || (r->left <= u.left && r->top <= u.top && r->right >= u.right && r->bottom >= u.bottom))
-    p.pending.erase(it);
+  if (!r || (r->left <= u.left && r->top <= u.top && r->right >= u.right && r->bottom >= u.bottom)) {
+    s.client = false;
+    s.erase = false;
+    if (!r) s.frame = false;
+  }
+  if (!s.client && !s.frame) p.pending.erase(it);
   return TRUE;
 }
 
@@ -214,8 +263,9 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT r, BOOL) {
   Painting& p = painting();
   std::lock_guard lock(p.mu);
   auto it = p.pending.find(hwnd);
-  if (r) *r = it == p.pending.end() ? RECT{0, 0, 0, 0} : it->second.update;
-  return it != p.pending.end();
+  bool any = it != p.pending.end() && it->second.client;
+  if (r) *r = any ? it->second.update : RECT{0, 0, 0, 0};
+  return any;
 }
 
 BOOL WINAPI UpdateWindow(HWND hwnd) {
@@ -233,7 +283,7 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* r, HRGN, UINT flags) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (flags & RDW_INVALIDATE) invalidate(hwnd, r, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_INVALIDATE) invalidate(hwnd, r, true, (flags & RDW_ERASE) != 0, (flags & RDW_FRAME) != 0);
   if (flags & RDW_VALIDATE) ValidateRect(hwnd, r);
   if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
   return TRUE;
@@ -254,13 +304,14 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     std::lock_guard lock(p.mu);
     if (auto it = p.began.find(hwnd); it != p.began.end()) it->second = true;
   }
-  RECT c = client_of(hwnd);
+  // The frame first, as Windows does when it was left to BeginPaint.
+  if (s && s->frame) send_message(hwnd, WM_NCPAINT, 1, 0);
   *ps = PAINTSTRUCT{};
-  ps->rcPaint = s ? s->update : RECT{0, 0, 0, 0};
-  HDC hdc = gdi::window_dc(hwnd, c.right, c.bottom, ps->rcPaint);
+  ps->rcPaint = s && s->client ? s->update : RECT{0, 0, 0, 0};
+  HDC hdc = client_dc(hwnd, ps->rcPaint);
   if (!hdc) return nullptr;
   ps->hdc = hdc;
-  if (s && s->erase)
+  if (s && s->client && s->erase)
     ps->fErase = send_message(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) == 0;
   return hdc;
 }
@@ -271,16 +322,23 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
 }
 
 HDC WINAPI GetDC(HWND hwnd) {
-  if (!hwnd) return gdi::window_dc(nullptr, 0, 0, RECT{});  // the screen
+  if (!hwnd) return gdi::window_dc(nullptr, 0, 0, POINT{}, RECT{});  // the screen
   if (!IsWindow(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  RECT c = client_of(hwnd);
-  return gdi::window_dc(hwnd, c.right, c.bottom, c);
+  return client_dc(hwnd, client_of(hwnd));
 }
 
-HDC WINAPI GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC WINAPI GetWindowDC(HWND hwnd) {
+  if (!hwnd) return GetDC(nullptr);
+  auto l = layout_of(hwnd);
+  if (!l) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return gdi::window_dc(hwnd, l->width, l->height, POINT{0, 0}, RECT{0, 0, l->width, l->height});
+}
 
 int WINAPI ReleaseDC(HWND, HDC hdc) { return gdi::release_window_dc(hdc) ? 1 : 0; }
 
