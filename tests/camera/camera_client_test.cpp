@@ -385,7 +385,8 @@ TEST(ExtensionUnitTest, PowerLineThroughTheProcAmp) {
   for (const auto& e : log)
     if (e["kind"] == "control" && e["request"] == "property set procamp:13") {
       saw = true;
-      EXPECT_EQ(e["input"].get<std::string>().substr(72), "02 00 00 00 02 00 00 00 00 00 00 00");
+      // Value, Flags, Capabilities, and the padding of the 8-aligned structure.
+      EXPECT_EQ(e["input"].get<std::string>().substr(72), "02 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00");
     }
   EXPECT_TRUE(saw);
 

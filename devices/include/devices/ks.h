@@ -54,7 +54,7 @@ inline constexpr size_t kKsPNodeSize = 32;     // + NodeId, Reserved
 inline constexpr size_t kCameraRequestSize = 56;  // KSPROPERTY + eight words
 inline constexpr size_t kUnitRequestSize = 56;    // KSPROPERTY + 28 unused + control word
 inline constexpr size_t kUnitWordOffset = 52;
-inline constexpr size_t kProcAmpSize = 36;        // KSPROPERTY + Value, Flags, Capabilities
+inline constexpr size_t kProcAmpSize = 40;        // KSPROPERTY + Value, Flags, Capabilities, padding to 8
 
 inline constexpr uint32_t kPowerLineFrequency = 13;  // KSPROPERTY_VIDEOPROCAMP_POWERLINE_FREQUENCY
 inline constexpr uint32_t kProcAmpFlagsAuto = 1;

@@ -35,7 +35,7 @@ LONG WINAPI RegOpenKeyA(HKEY key, LPCSTR sub, PHKEY result) {
 }
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub, DWORD, LPSTR, DWORD options, REGSAM access,
-                            const SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+                            LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
   if (!result || !sub) return ERROR_INVALID_PARAMETER;
   proto::reg_create_rep p;
   LONG st = reg_call<Req::reg_create>({key_value(key), sub, options, access}, p);

@@ -40,7 +40,7 @@ typedef struct {
 } KSTOPOLOGY_CONNECTION, *PKSTOPOLOGY_CONNECTION;
 
 static_assert(sizeof(KSPROPERTY) == 24, "KSPROPERTY is 24 bytes");
-static_assert(sizeof(KSP_NODE) == 32, "KSP_NODE is 32 bytes");
+static_assert(sizeof(KSP_NODE) == 32 && alignof(KSP_NODE) == 8, "KSP_NODE is 32 bytes, aligned to 8");
 static_assert(IOCTL_KS_PROPERTY == 0x002F0003, "IOCTL_KS_PROPERTY");
 
 #endif

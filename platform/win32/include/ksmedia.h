@@ -32,6 +32,7 @@ typedef struct {
   ULONG Flags;
   ULONG Capabilities;
 } KSPROPERTY_VIDEOPROCAMP_S, *PKSPROPERTY_VIDEOPROCAMP_S;
-static_assert(sizeof(KSPROPERTY_VIDEOPROCAMP_S) == 36, "KSPROPERTY_VIDEOPROCAMP_S is 36 bytes");
+/* The KSPROPERTY member makes it 8-aligned: 36 bytes of fields, 40 in all. */
+static_assert(sizeof(KSPROPERTY_VIDEOPROCAMP_S) == 40, "KSPROPERTY_VIDEOPROCAMP_S is 40 bytes");
 
 #endif

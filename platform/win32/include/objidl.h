@@ -17,7 +17,6 @@ interface IEnumString;
 interface IRunningObjectTable;
 interface IErrorLog;
 typedef struct _FILETIME FILETIME;
-typedef union _ULARGE_INTEGER ULARGE_INTEGER;
 
 interface IPersist : public IUnknown {
   STDMETHOD(GetClassID)(CLSID* pClassID) PURE;

@@ -27,7 +27,7 @@ typedef struct tagVARIANT {
     BYTE bVal;
     SHORT iVal;
     FLOAT fltVal;
-    double dblVal;
+    DOUBLE dblVal;
     VARIANT_BOOL boolVal;
     HRESULT scode;
     BSTR bstrVal;
@@ -38,7 +38,7 @@ typedef struct tagVARIANT {
     LONGLONG llVal;
   };
 } VARIANT, VARIANTARG, *LPVARIANT;
-static_assert(sizeof(VARIANT) == 16, "VARIANT is 16 bytes");
+static_assert(sizeof(VARIANT) == 16 && alignof(VARIANT) == 8, "VARIANT is 16 bytes, aligned to 8");
 
 WINBASEAPI BSTR WINAPI SysAllocString(const OLECHAR* psz);
 WINBASEAPI BSTR WINAPI SysAllocStringLen(const OLECHAR* pch, UINT cch);

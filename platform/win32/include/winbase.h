@@ -87,8 +87,8 @@ typedef struct _SYSTEM_INFO {
     struct {
       WORD wProcessorArchitecture;
       WORD wReserved;
-    } s;
-  } u;
+    };
+  };
   DWORD dwPageSize;
   LPVOID lpMinimumApplicationAddress;
   LPVOID lpMaximumApplicationAddress;

@@ -61,8 +61,12 @@ typedef short SHORT;
 typedef char CHAR, CCHAR;
 typedef unsigned char BOOLEAN;
 typedef wchar_t WCHAR; /* 16-bit: system code is built with -fshort-wchar */
-typedef long long LONGLONG;
-typedef unsigned long long ULONGLONG, DWORDLONG;
+/* 32-bit Windows aligns 64-bit members to 8 where the i386 System V rule
+   gives 4: these typedefs carry Windows' alignment into every structure. */
+typedef long long LONGLONG __attribute__((aligned(8)));
+typedef unsigned long long ULONGLONG __attribute__((aligned(8)));
+typedef ULONGLONG DWORDLONG;
+typedef double DOUBLE __attribute__((aligned(8)));
 typedef int INT_PTR, *PINT_PTR;
 typedef unsigned int UINT_PTR, *PUINT_PTR;
 typedef long LONG_PTR, *PLONG_PTR;
@@ -171,14 +175,30 @@ typedef union _LARGE_INTEGER {
   struct {
     DWORD LowPart;
     LONG HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
   } u;
   LONGLONG QuadPart;
-} LARGE_INTEGER;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+typedef union _ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+} ULARGE_INTEGER, *PULARGE_INTEGER;
 
 #ifdef __cplusplus
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(HANDLE) == 4, "32-bit types");
 static_assert(sizeof(WCHAR) == 2, "WCHAR is 16-bit: compile with -fshort-wchar");
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8, "RECT and POINT layouts");
+static_assert(sizeof(LARGE_INTEGER) == 8 && alignof(LARGE_INTEGER) == 8, "LARGE_INTEGER as on Windows");
 #endif
 
 #endif

@@ -162,7 +162,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID base) {
 void WINAPI GetSystemInfo(LPSYSTEM_INFO si) {
   if (!si) return;
   *si = SYSTEM_INFO{};
-  si->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+  si->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
   si->dwPageSize = 4096;
   si->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x00010000);
   si->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x7FFEFFFF);
