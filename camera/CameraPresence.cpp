@@ -6,6 +6,14 @@
 #define PATTERN_BYTES 260
 #define PATTERN_COMPARE_BYTES 12
 
+// The entry points taken from the device-setup library at run time.
+typedef HDEVINFO(WINAPI* PFN_SetupDiGetClassDevsW)(const GUID*, PCWSTR, HWND, DWORD);
+typedef BOOL(WINAPI* PFN_SetupDiEnumDeviceInfo)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
+typedef BOOL(WINAPI* PFN_SetupDiGetDeviceRegistryPropertyA)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE,
+                                                           DWORD, PDWORD);
+typedef BOOL(WINAPI* PFN_SetupDiCallClassInstaller)(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA);
+typedef BOOL(WINAPI* PFN_SetupDiDestroyDeviceInfoList)(HDEVINFO);
+
 // The device-setup library is loaded on each call and not linked, so that the
 // program runs where it is missing. Its absence reads as "absent"; a library
 // without one of the entry points, or one that cannot list the devices, reads

@@ -8,6 +8,7 @@
 // what a balanced CoInitialize/CoUninitialize pair reports.
 #include <windows.h>
 #include <objbase.h>
+#include <deskext.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -6,6 +6,7 @@
 // It ends with "live=N", the COM objects still alive.
 #include <windows.h>
 #include <objbase.h>
+#include <deskext.h>
 #include <olectl.h>
 #include <stdio.h>
 #include <string.h>

@@ -158,10 +158,13 @@ INT_PTR CALLBACK file_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
+// The size of the structure with the fields that Windows 2000 added.
+constexpr DWORD kOpenFileNameSize500 = 88;
+
 BOOL run(LPOPENFILENAMEA ofn, bool save) {
   t_error = 0;
   if (!ofn || (ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A &&
-               ofn->lStructSize != OPENFILENAME_SIZE_VERSION_500A)) {
+               ofn->lStructSize != kOpenFileNameSize500)) {
     t_error = CDERR_STRUCTSIZE;
     return FALSE;
   }

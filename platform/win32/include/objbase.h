@@ -36,14 +36,6 @@ STDAPI StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz);
 STDAPI CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid);
 STDAPI IIDFromString(LPCOLESTR lpsz, LPIID lpiid);
 
-/* This platform's own: the number of COM objects alive in the process, which
-   every object of the platform's classes counts, so that a program (or a
-   test) can see that it released everything. Objects of a class call
-   CoObjectCreated when made and CoObjectDestroyed when freed. */
-STDAPI_(LONG) CoGetLiveObjectCount(void);
-STDAPI_(void) CoObjectCreated(void);
-STDAPI_(void) CoObjectDestroyed(void);
-
 typedef HRESULT(STDAPICALLTYPE* LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
 
 #endif

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "deskext.h"
 #include "objbase.h"
 
 namespace com {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "nt.h"
+#include "deskext.h"
 #include "objbase.h"
 #include "uuids.h"
 #include "ksproxy.h"
