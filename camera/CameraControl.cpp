@@ -36,8 +36,8 @@ int CameraControl::Open()
     }
     if (!FindCameraMoniker(&m_pMoniker))
         return 0;
-    IKsObject* pKsObject = NULL;
-    HRESULT hr = m_pMoniker->BindToObject(NULL, NULL, IID_IKsObject, (void**)&pKsObject);
+    IProxyKsObject* pKsObject = NULL;
+    HRESULT hr = m_pMoniker->BindToObject(NULL, NULL, IID_ProxyKsObject, (void**)&pKsObject);
     if (hr != S_OK || pKsObject == NULL)
     {
         if (pKsObject)

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 #include <dshow.h>
+#include <ks.h>
 #include <ksproxy.h>
+
+#include "ProxyInterfaces.h"
 
 // Eight words exchanged whole with the driver: word 7 carries the value,
 // word 1 a mode where the property has one.
@@ -35,7 +38,7 @@ private:
     HANDLE m_hDevice;
     // Owns the device handle: released (closing the handle) on destruction,
     // so the handle is closed exactly once.
-    IKsObject* m_pKsObject;
+    IProxyKsObject* m_pKsObject;
 };
 
 #endif

@@ -5,9 +5,9 @@
 #include <ks.h>
 #include <ksmedia.h>
 #include <ksproxy.h>
-#include <vidcap.h>
 
 #include "CameraDiscovery.h"
+#include "ProxyInterfaces.h"
 
 // {A7974C56-A77E-4B90-8CBF-1C71EC303000}
 static const GUID UnitPropertySet = {0xA7974C56, 0xA77E, 0x4B90, {0x8C, 0xBF, 0x1C, 0x71, 0xEC, 0x30, 0x30, 0x00}};
@@ -113,8 +113,8 @@ BOOL AcquireKsInterfaces()
 
 BOOL FindExtensionNode()
 {
-    IKsTopologyInfo* pTopology = NULL;
-    if (FAILED(s_pFilter->QueryInterface(IID_IKsTopologyInfo, (void**)&pTopology)) || pTopology == NULL)
+    IProxyTopologyInfo* pTopology = NULL;
+    if (FAILED(s_pFilter->QueryInterface(IID_ProxyTopologyInfo, (void**)&pTopology)) || pTopology == NULL)
         return FALSE;
     BOOL bFound = FALSE;
     DWORD nNodes = 0;

@@ -11,6 +11,12 @@
 #define afx_msg
 #define AFX_MSG_CALL
 
+// windowsx.h (which dshow.h brings in) has macros of the names of CWnd's
+// members; the members win.
+#ifdef SubclassWindow
+#undef SubclassWindow
+#endif
+
 class CCmdTarget;
 class CWnd;
 class CDC;

@@ -276,7 +276,7 @@ void CString::FormatV(LPCSTR lpszFormat, va_list argList)
 {
     va_list copy;
     va_copy(copy, argList);
-    int n = vsnprintf(NULL, 0, lpszFormat, copy);
+    int n = _vscprintf(lpszFormat, copy);
     va_end(copy);
     if (n <= 0)
     {
@@ -285,7 +285,7 @@ void CString::FormatV(LPCSTR lpszFormat, va_list argList)
     }
     CString s;
     s.Reserve(n);
-    vsnprintf(s.m_pchData, n + 1, lpszFormat, argList);
+    _vsnprintf(s.m_pchData, n + 1, lpszFormat, argList);
     s.m_nLength = n;
     *this = s;
 }

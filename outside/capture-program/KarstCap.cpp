@@ -1,10 +1,11 @@
 // Stands in for the camera's capture program: one top-level window of class
 // "#1000" titled "KarstCap" until it is closed, showing the camera's friendly
 // name and its current power-line setting in a static text.
+// dshow.h brings in strsafe.h, which would retire wsprintfA.
+#define STRSAFE_NO_DEPRECATE
 #include <windows.h>
 #include <dshow.h>
 #include <ksmedia.h>
-#include <stdio.h>
 #include <string.h>
 
 static const char kClass[] = "#1000";
@@ -13,7 +14,7 @@ static const char kClass[] = "#1000";
 // offers the proc-amp, the power-line code (-1 when unknown).
 static void ReadCamera(char* pszName, int cbName, long* pCode)
 {
-    strcpy(pszName, "(no camera)");
+    lstrcpynA(pszName, "(no camera)", cbName);
     *pCode = -1;
     ICreateDevEnum* pDevEnum = NULL;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
@@ -82,7 +83,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShow)
         return 1;
     static const char* const kCodes[] = {"disabled", "50 Hz", "60 Hz"};
     char szText[400];
-    sprintf(szText, "%s - power line %s", szName, lCode >= 0 && lCode <= 2 ? kCodes[lCode] : "unknown");
+    wsprintfA(szText, "%s - power line %s", szName, lCode >= 0 && lCode <= 2 ? kCodes[lCode] : "unknown");
     CreateWindowA("STATIC", szText, WS_CHILD | WS_VISIBLE, 8, 8, 380, 20, hWnd, (HMENU)1, hInstance, NULL);
     OutputDebugStringA(szText);
     ShowWindow(hWnd, nShow);

@@ -11,6 +11,8 @@ extern "C" {
    fit is cut, left unterminated, and -1 is returned. */
 __attribute__((visibility("default"))) int _vsnprintf(char* buffer, size_t count, const char* format,
                                                       va_list args);
+/* The number of characters the text would have, without the terminator. */
+__attribute__((visibility("default"))) int _vscprintf(const char* format, va_list args);
 __attribute__((visibility("default"))) int _snprintf(char* buffer, size_t count, const char* format,
                                                      ...);
 /* fopen takes Windows paths ("C:\\WINDOWS\\x.jpg", relative to the current

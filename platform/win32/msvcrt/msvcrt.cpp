@@ -56,6 +56,11 @@ extern "C" int _vsnprintf(char* buffer, size_t count, const char* format, va_lis
   return n;
 }
 
+extern "C" int _vscprintf(const char* format, va_list args) {
+  if (!format) return -1;
+  return std::vsnprintf(nullptr, 0, format, args);
+}
+
 extern "C" int _snprintf(char* buffer, size_t count, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
