@@ -26,9 +26,9 @@ bool open_windows() {
   HMODULE lib = LoadLibraryA("C:\\Program Files\\KarstCam\\keytap.dll");
   if (!lib) return false;
   g_install = reinterpret_cast<int (*)(HWND)>(
-      reinterpret_cast<void*>(GetProcAddress(lib, "_Z11installHookP6HWND__")));
+      reinterpret_cast<void*>(GetProcAddress(lib, "?installHook@@YAHPAUHWND__@@@Z")));
   g_uninstall = reinterpret_cast<int (*)()>(
-      reinterpret_cast<void*>(GetProcAddress(lib, "_Z13uninstallHookv")));
+      reinterpret_cast<void*>(GetProcAddress(lib, "?uninstallHook@@YAHXZ")));
   return g_keys && g_client && g_install && g_uninstall;
 }
 

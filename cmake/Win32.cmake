@@ -54,3 +54,24 @@ function(add_win32_resources target script)
     target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=desk_resource_directory")
   endif()
 endfunction()
+
+# The exports of a library, declared once in a module-definition file as on
+# Windows.
+#   add_win32_exports(TARGET library.def)
+# generates the export table the loader reads (GetProcAddress by the .def's
+# names and ordinals) and leaves nothing else of the library visible.
+function(add_win32_exports target def)
+  get_filename_component(def_abs "${def}" ABSOLUTE)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.cpp")
+  set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map")
+  add_custom_command(
+    OUTPUT "${out}" "${map}"
+    COMMAND python3 "${PROJECT_SOURCE_DIR}/cmake/def_exports.py" "${def_abs}" "${out}" "${map}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/cmake/def_exports.py" "${def_abs}"
+    COMMENT "Generating the export table of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  target_link_libraries(${target} PRIVATE win32_api)  # the table's layout lives in deskexport.h
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
+endfunction()

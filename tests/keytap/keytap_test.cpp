@@ -177,7 +177,7 @@ TEST(Keytap, TheHookRunsInTheReceiverBeforeItsWindowAndEndsWithTheClient) {
   auto hooks = nlohmann::json::parse(d.m.must({"--json", "hooks"}));
   ASSERT_EQ(hooks.size(), 1u);
   EXPECT_EQ(hooks[0]["module"], "C:\\Program Files\\KarstCam\\keytap.dll");
-  EXPECT_EQ(hooks[0]["proc"], "_Z12keyboardProcijl");
+  EXPECT_EQ(hooks[0]["proc"], "?keyboardProc@@YGJHIJ@Z");
   EXPECT_EQ(hooks[0]["pid"], d.client);
 
   // Without the customer key: one trace line per event, in the receiving
@@ -211,9 +211,10 @@ TEST(Keytap, WithoutAKarstHKWindowNothingIsPosted) {
   m.must({"reg", "set", kCustomerKey, "APCustomer", "dword", "5"});
   m.write_file(kOemIni, kLaunchOnly);
   unsigned installer = start(m, {"C:\\Tests\\hookprobe.exe"});
-  // A client finds the three functions by their decorated names only.
+  // A client finds the three functions by their decorated names or by
+  // ordinals 1, 2, 3, and nothing else of the library.
   EXPECT_EQ(starting_with(m.trace(installer), "hookprobe"),
-            (Seq{"hookprobe exports install=1 proc=1 uninstall=1 plain=0", "hookprobe installHook 1"}));
+            (Seq{"hookprobe exports install=1 proc=1 uninstall=1 ordinals=3 other=0", "hookprobe installHook 1"}));
   // A window titled "KarstHK" is not of that class; the receiver is another.
   unsigned titled = start(m, {kProbe, "window", "KarstHK"});
   unsigned receiver = start(m, {kProbe, "window", "target", "visible"});

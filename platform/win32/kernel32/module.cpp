@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "exports.h"
 #include "nt.h"
 #include "rsrc.h"
 #include "windows.h"
@@ -38,6 +39,7 @@ struct Module {
   std::string win_path;  // as GetModuleFileNameA reports it
   int refs = 0;
   bool pinned = false;  // mapped by the host loader with the program: never unloaded
+  const desk_export_directory_v1* exports = nullptr;  // from its .def; null: its dynamic symbols
 };
 
 // DllMain may load or free other libraries, hence recursive.
@@ -105,6 +107,32 @@ void* own_symbol(void* dl, const char* name) {
   return sym;
 }
 
+// The export table generated from a library's .def file, if it has one.
+const desk_export_directory_v1* export_table(void* dl) {
+  auto* t = static_cast<const desk_export_directory_v1*>(own_symbol(dl, exports::kDirectorySymbol));
+  if (!t || t->magic != exports::kMagic || t->version != 1) return nullptr;
+  return t;
+}
+
+// A library with an export table has the entry point the table names (it is
+// no export); any other has its exported DllMain, if any.
+DllEntry entry_point(const Module& m) {
+  if (m.exports) return reinterpret_cast<DllEntry>(const_cast<void*>(m.exports->entry_point));
+  return reinterpret_cast<DllEntry>(own_symbol(m.dl, "DllMain"));
+}
+
+// A procedure of a module by name (exact case, as on Windows) or by ordinal.
+void* find_export(const Module& m, LPCSTR name) {
+  if (!m.exports) return IS_INTRESOURCE(name) ? nullptr : own_symbol(m.dl, name);
+  for (uint32_t i = 0; i < m.exports->count; ++i) {
+    const desk_export_entry& e = m.exports->entries[i];
+    if (IS_INTRESOURCE(name) ? e.ordinal == LOWORD(reinterpret_cast<uintptr_t>(name))
+                             : e.name && std::strcmp(e.name, name) == 0)
+      return const_cast<void*>(e.address);
+  }
+  return nullptr;
+}
+
 // The host file of a Windows path, matching the file name without regard
 // to case as Windows does; nullopt when there is no such regular file.
 std::optional<std::pair<std::string, std::string>> find_file(const std::string& win_path) {
@@ -160,9 +188,9 @@ HMODULE adopt(void* dl, std::string win_path, bool pinned) {
     ++m->refs;
     return h;
   }
-  modules().push_back({h, dl, std::move(win_path), 1, pinned});
+  modules().push_back({h, dl, std::move(win_path), 1, pinned, export_table(dl)});
   rsrc::register_module(h, dl);
-  if (auto entry = reinterpret_cast<DllEntry>(own_symbol(dl, "DllMain"))) {
+  if (DllEntry entry = entry_point(modules().back())) {
     if (!entry(reinterpret_cast<HINSTANCE>(h), kDllProcessAttach, nullptr)) {
       entry(reinterpret_cast<HINSTANCE>(h), kDllProcessDetach, nullptr);
       rsrc::unregister_module(h);
@@ -207,6 +235,21 @@ HMODULE find_mapped(std::string_view dll_name) {
 }
 
 }  // namespace
+
+std::string exports::name_of(HMODULE module, const void* proc) {
+  std::lock_guard g(g_lock);
+  const Module* m = find_by_handle(module);
+  if (m && m->exports) {
+    for (uint32_t i = 0; i < m->exports->count; ++i) {
+      const desk_export_entry& e = m->exports->entries[i];
+      if (e.address == proc && e.name) return e.name;
+    }
+    return {};
+  }
+  Dl_info info;
+  if (dladdr(proc, &info) && info.dli_sname && info.dli_saddr == proc) return info.dli_sname;
+  return {};
+}
 
 extern "C" {
 
@@ -260,7 +303,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   }
   if (--m->refs > 0 || m->pinned) return TRUE;
   void* dl = m->dl;
-  if (auto entry = reinterpret_cast<DllEntry>(own_symbol(dl, "DllMain")))
+  if (DllEntry entry = entry_point(*m))
     entry(reinterpret_cast<HINSTANCE>(module), kDllProcessDetach, nullptr);
   rsrc::unregister_module(module);
   std::erase_if(modules(), [module](const Module& x) { return x.handle == module; });
@@ -269,8 +312,8 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-  if (!name || IS_INTRESOURCE(name)) {
-    // Our libraries export by name only.
+  // Ordinals come from a library's export table; a program has none.
+  if (!name || (IS_INTRESOURCE(name) && (!module || module == kExeModule))) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
@@ -286,7 +329,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return nullptr;
     }
-    sym = own_symbol(m->dl, name);
+    sym = find_export(*m, name);
   }
   if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(sym);

@@ -1,13 +1,13 @@
 // The keyboard and the cursor: global keyboard hooks, which run in the
 // process that receives the key (their library loaded into it as Windows
 // does), character messages, the key state and the cursor position.
-#include <dlfcn.h>
-
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "user32.h"
+
+#include "../kernel32/exports.h"
 
 namespace user32 {
 namespace {
@@ -113,10 +113,7 @@ HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD ti
   q.module = path;
   q.offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(proc) - reinterpret_cast<uintptr_t>(module));
   // Other processes find the procedure by its exported name when it has one.
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(proc), &info) && info.dli_sname &&
-      info.dli_saddr == reinterpret_cast<void*>(proc))
-    q.proc_name = info.dli_sname;
+  q.proc_name = exports::name_of(module, reinterpret_cast<const void*>(proc));
   proto::hook_set_rep p;
   if (!nt::call<Req::hook_set>(q, p)) return nullptr;
   std::lock_guard g(g_hooks_lock);
