@@ -9,6 +9,7 @@ need=(
   libpng-dev:i386 libfreetype-dev:i386 zlib1g-dev:i386
   libcli11-dev nlohmann-json3-dev libjpeg-turbo-progs python3
   fonts-wine fonts-wqy-microhei
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
 
 if [ "$(id -u)" != 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: a normal build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Runs every test: a normal build, the system built for Windows against
+# another SDK's headers, then the tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,6 +12,9 @@ ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
 
 echo "== the README's run command on a fresh home =="
 bash scripts/check-run.sh
+
+echo "== Windows build =="
+bash scripts/windows-build.sh build-windows
 
 echo "== sanitizer build and test =="
 bash scripts/build.sh build-asan -DDESK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
