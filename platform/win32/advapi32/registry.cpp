@@ -1,6 +1,7 @@
 // The registry lives in the session server; these calls move values across
 // and apply the Win32 buffer rules on this side.
 #define NOMINMAX
+#include <algorithm>
 #include <cstring>
 
 #include "nt.h"
@@ -136,6 +137,99 @@ LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD cch, LPDWOR
 LONG WINAPI RegCloseKey(HKEY key) {
   proto::reg_close_rep p;
   return reg_call<Req::reg_close>({key_value(key)}, p);
+}
+
+LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD cch_class, LPDWORD reserved, LPDWORD subkeys,
+                             LPDWORD max_subkey, LPDWORD max_class, LPDWORD values, LPDWORD max_value_name,
+                             LPDWORD max_value, LPDWORD security, PFILETIME written) {
+  if (reserved || (cls && !cch_class)) return ERROR_INVALID_PARAMETER;
+  // Counted by walking the key: the figures of one moment, as Windows gives.
+  DWORD n_keys = 0, n_values = 0, long_key = 0, long_name = 0, long_data = 0;
+  for (;; ++n_keys) {
+    proto::reg_enum_key_rep p;
+    LONG st = reg_call<Req::reg_enum_key>({key_value(key), n_keys}, p);
+    if (st == ERROR_NO_MORE_ITEMS) break;
+    if (st != 0) return st;
+    long_key = std::max(long_key, static_cast<DWORD>(p.name.size()));
+  }
+  for (;; ++n_values) {
+    proto::reg_enum_value_rep p;
+    LONG st = reg_call<Req::reg_enum_value>({key_value(key), n_values}, p);
+    if (st == ERROR_NO_MORE_ITEMS) break;
+    if (st != 0) return st;
+    long_name = std::max(long_name, static_cast<DWORD>(p.name.size()));
+    long_data = std::max(long_data, static_cast<DWORD>(p.data.size()));
+  }
+  // Keys have no class here: an empty one.
+  if (cls) {
+    if (*cch_class == 0) return ERROR_MORE_DATA;
+    cls[0] = 0;
+  }
+  if (cch_class) *cch_class = 0;
+  if (subkeys) *subkeys = n_keys;
+  if (max_subkey) *max_subkey = long_key;
+  if (max_class) *max_class = 0;
+  if (values) *values = n_values;
+  if (max_value_name) *max_value_name = long_name;
+  if (max_value) *max_value = long_data;
+  if (security) *security = 0;
+  if (written) *written = FILETIME{};
+  return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD cch) {
+  DWORD n = cch;
+  return RegEnumKeyExA(key, index, name, &n, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG WINAPI RegFlushKey(HKEY key) {
+  // The server keeps every change it acknowledged; flushing only checks the key.
+  proto::reg_query_value_rep p;
+  LONG st = reg_call<Req::reg_query_value>({key_value(key), ""}, p);
+  return st == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : st;
+}
+
+// The default value of a subkey, as a string: a key without one reads as "".
+LONG WINAPI RegQueryValueA(HKEY key, LPCSTR sub, LPSTR data, PLONG cb) {
+  if (data && !cb) return ERROR_INVALID_PARAMETER;
+  HKEY target = key;
+  bool opened = sub && *sub;
+  if (opened) {
+    if (LONG st = RegOpenKeyExA(key, sub, 0, KEY_QUERY_VALUE, &target)) return st;
+  }
+  DWORD type = 0, size = cb ? static_cast<DWORD>(*cb) : 0;
+  LONG st = RegQueryValueExA(target, "", nullptr, &type, reinterpret_cast<LPBYTE>(data), cb ? &size : nullptr);
+  if (st == ERROR_FILE_NOT_FOUND) {
+    // No default value: an empty string.
+    st = ERROR_SUCCESS;
+    size = 1;
+    if (data) {
+      if (*cb < 1)
+        st = ERROR_MORE_DATA;
+      else
+        data[0] = 0;
+    }
+  } else if ((st == ERROR_SUCCESS || st == ERROR_MORE_DATA) && type != REG_SZ && type != REG_EXPAND_SZ) {
+    st = ERROR_INVALID_DATA;
+  }
+  if (cb && (st == ERROR_SUCCESS || st == ERROR_MORE_DATA)) *cb = static_cast<LONG>(size);
+  if (opened) RegCloseKey(target);
+  return st;
+}
+
+// Sets the default value of a subkey (made when missing) to a string; the
+// size given is not used, the string's own length is.
+LONG WINAPI RegSetValueA(HKEY key, LPCSTR sub, DWORD type, LPCSTR data, DWORD) {
+  if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
+  HKEY target = key;
+  bool opened = sub && *sub;
+  if (opened) {
+    if (LONG st = RegCreateKeyExA(key, sub, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &target, nullptr)) return st;
+  }
+  LONG st = RegSetValueExA(target, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                           static_cast<DWORD>(std::strlen(data) + 1));
+  if (opened) RegCloseKey(target);
+  return st;
 }
 
 }  // extern "C"
