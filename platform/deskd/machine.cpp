@@ -84,7 +84,7 @@ bool Machine::ensure(std::string& error) {
     error = "cannot protect machine directory " + dir_ + ": " + std::strerror(errno);
     return false;
   }
-  for (const char* d : {"drive_c/WINDOWS/system32", "drive_c/Program Files/KarstCam", "registry"}) {
+  for (const char* d : {"drive_c/WINDOWS/system32", "drive_c/WINDOWS/Temp", "drive_c/Program Files/KarstCam", "registry"}) {
     fs::create_directories(path(d), ec);
     if (ec) {
       error = "cannot create " + path(d) + ": " + ec.message();

@@ -162,6 +162,77 @@ uint32_t profile_get_string(std::string_view text, const char* section, const ch
     return copy_value(d, out, size);
 }
 
+std::string profile_set_string(std::string_view text, const char* section, const char* key,
+                               const char* value) {
+    if (section == nullptr) return std::string(text);
+    // The file's lines as they are; only the lines that change are touched.
+    std::vector<std::string_view> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    auto content = [](std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        return trim(line);
+    };
+    auto header_name = [&](std::string_view line, std::string_view& name) {
+        line = content(line);
+        if (line.empty() || line[0] != '[') return false;
+        size_t close = line.find(']');
+        name = trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return true;
+    };
+    // The first section of that name: its header line and the end of its lines.
+    size_t head = lines.size(), end = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view name;
+        if (!header_name(lines[i], name)) continue;
+        if (head == lines.size()) {
+            if (iequals(name, section)) head = i;
+        } else {
+            end = i;
+            break;
+        }
+    }
+    const std::string entry = key && value ? std::string(key) + "=" + value + "\r\n" : std::string();
+    std::string out;
+    auto append_lines = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) out += lines[i];
+    };
+    if (head == lines.size()) {
+        // A new section goes at the end, after a line end of its own.
+        if (!key || !value) return std::string(text);
+        out.assign(text);
+        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        out += "[" + std::string(section) + "]\r\n" + entry;
+        return out;
+    }
+    if (!key) {
+        // The whole section goes: its header and its lines.
+        append_lines(0, head);
+        append_lines(end, lines.size());
+        return out;
+    }
+    size_t found = end, last = head;  // `last`: the section's last line with content
+    for (size_t i = head + 1; i < end; ++i) {
+        std::string_view line = content(lines[i]);
+        if (line.empty()) continue;
+        last = i;
+        if (found != end || line[0] == ';') continue;
+        size_t eq = line.find('=');
+        if (eq != std::string_view::npos && iequals(trim(line.substr(0, eq)), key)) found = i;
+    }
+    if (found == end && !value) return std::string(text);
+    size_t at = found != end ? found : last + 1;
+    append_lines(0, at);
+    if (at > 0 && !out.empty() && out.back() != '\n') out += "\r\n";
+    out += entry;  // empty when the key is deleted
+    append_lines(found != end ? found + 1 : at, lines.size());
+    return out;
+}
+
 std::optional<std::string> profile_read_file(const std::string& host_path, std::string& error) {
     struct stat st;
     if (::stat(host_path.c_str(), &st) != 0) {

@@ -28,6 +28,15 @@ namespace rtl {
 uint32_t profile_get_string(std::string_view text, const char* section, const char* key,
                             const char* def, char* out, uint32_t size);
 
+// WritePrivateProfileStringA over `text`: the new text of the file.
+// - key == nullptr: the first section named `section` is removed whole.
+// - value == nullptr: the key is removed from that section.
+// - otherwise the key's first line in the section becomes "key=value"; a key
+//   the section lacks is added after its last line; a missing section is
+//   added at the end. New lines end in CRLF; every other line stays as it was.
+// section == nullptr leaves the text as it is.
+std::string profile_set_string(std::string_view text, const char* section, const char* key, const char* value);
+
 // Reads a whole INI file from a host path. nullopt, with the reason in
 // `error`, when it is missing, not a regular file or unreadable.
 std::optional<std::string> profile_read_file(const std::string& host_path, std::string& error);

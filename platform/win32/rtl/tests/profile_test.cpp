@@ -186,3 +186,36 @@ TEST(Profile, ReadFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Profile, WritesChangeOnlyTheirLines) {
+  const std::string base = "; top\r\n[One]\r\nA = 1\r\n\r\n[two]\r\nB=2\r\n; note\r\n\r\n[One]\r\nA=again\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"replace, first section of the name, any case", base, "one", "a", "x",
+       "; top\r\n[One]\r\na=x\r\n\r\n[two]\r\nB=2\r\n; note\r\n\r\n[One]\r\nA=again\r\n"},
+      {"add after the section's last line", base, "TWO", "C", "3",
+       "; top\r\n[One]\r\nA = 1\r\n\r\n[two]\r\nB=2\r\n; note\r\nC=3\r\n\r\n[One]\r\nA=again\r\n"},
+      {"delete a key", base, "two", "b", nullptr,
+       "; top\r\n[One]\r\nA = 1\r\n\r\n[two]\r\n; note\r\n\r\n[One]\r\nA=again\r\n"},
+      {"delete a missing key", base, "two", "Z", nullptr, base},
+      {"delete a section", base, "Two", nullptr, nullptr, "; top\r\n[One]\r\nA = 1\r\n\r\n[One]\r\nA=again\r\n"},
+      {"delete a missing section", base, "Three", nullptr, nullptr, base},
+      {"new section at the end", "[a]\nk=v", "New", "K", "V", "[a]\nk=v\r\n[New]\r\nK=V\r\n"},
+      {"new file", "", "S", "K", "", "[S]\r\nK=\r\n"},
+      {"no section", base, nullptr, "K", "V", base},
+      {"last line without a line end", "[a]\nk=v", "a", "n", "w", "[a]\nk=v\r\nn=w\r\n"},
+      {"an empty section", "[a]\n[b]\n", "a", "k", "v", "[a]\nk=v\r\n[b]\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rtl::profile_set_string(c.text, c.section, c.key, c.value), c.want) << c.what;
+}
+
+}  // namespace
