@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the system for 32-bit Windows against the mingw-w64 SDK's headers
-# (not ours), to prove that it is Windows code: every file of the system,
-# the outside programs and the framework compiles; keytap.dll links with
-# exactly the exports of keytap.def; KrMnt.exe links (with a stand-in for
-# libjpeg) and its resource script compiles. Nothing of it runs.
+# (not ours), to prove that it is Windows code: our headers give every
+# structure and constant as that SDK does; every file of the system, the
+# outside programs and the framework compiles; keytap.dll links with exactly
+# the exports of keytap.def; KrMnt.exe links (with a stand-in for libjpeg)
+# and its resource script compiles. Nothing of it runs.
 #
 #   bash scripts/windows-build.sh [OUTDIR]     (default build-windows)
 set -euo pipefail
@@ -21,6 +22,8 @@ mkdir -p "$out/obj" "$out/include"
 # takes its "boolean" from the SDK (HAVE_BOOLEAN).
 for h in jpeglib.h jmorecfg.h jerror.h; do ln -s "/usr/include/$h" "$out/include/$h"; done
 ln -s /usr/include/i386-linux-gnu/jconfig.h "$out/include/jconfig.h"
+
+python3 tests/winbuild/compare_headers.py "$out/headers" "${CXX:-g++}" "$cxx"
 
 flags=(-std=c++20 -D_WIN32_WINNT=0x0501 -DWINVER=0x0501 -D_WIN32_IE=0x0500 -DHAVE_BOOLEAN
        -Wall -Wno-unknown-pragmas -Wno-attributes
