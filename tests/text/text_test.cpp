@@ -262,6 +262,26 @@ TEST(DrawText, MnemonicUnderlinedUnlessNoPrefix) {
   EXPECT_EQ(numbers(dt[0], 4).at(2) - 10, save);
 }
 
+TEST(DrawText, TabsExpandAndEllipsesShorten) {
+  desktest::Machine m;
+  // DT_EXPANDTABS|DT_SINGLELINE: tab stops every 8 average widths (5 px);
+  // DT_END_ELLIPSIS|DT_SINGLELINE: the line cut to fit with "...".
+  Image img = draw(m, 200, 60,
+                   {"font:MS Sans Serif:-11:400", "mode:transparent", "extent:A", "dt:60:10:10:190:30:A\\tB",
+                    "dt:8020:10:35:70:55:Camera Frequency"});
+  int a = numbers(lines(m, "extent ").at(0)).at(1);
+  Box tab = img.ink({10 + a + 1, 10, 200, 30}, kWhite);
+  EXPECT_GE(tab.left, 10 + 40);
+  EXPECT_LE(tab.left, 10 + 41);
+  Box cut = img.ink({0, 35, 200, 55}, kWhite);
+  EXPECT_LE(cut.right, 70);
+  EXPECT_GT(cut.right, 55);
+  // The last column drawn is a dot's: ink only on the baseline's rows.
+  Box last = img.ink({cut.right - 1, 35, cut.right, 55}, kWhite);
+  EXPECT_GE(last.top, 35 + 9);
+  EXPECT_LE(last.bottom, 35 + 11);
+}
+
 // Each character of `escaped` drawn at (10, 10) has ink in its cell, no two
 // look alike, and none looks like the glyph the font shows for a character
 // it lacks (`missing`, drawn at (10, 40), when given).
