@@ -3,6 +3,8 @@
 // window and the test checks where the glyphs landed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,13 +284,29 @@ TEST(DrawText, TabsExpandAndEllipsesShorten) {
   EXPECT_LE(last.bottom, 35 + 11);
 }
 
-// Each character of `escaped` drawn at (10, 10) has ink in its cell, no two
-// look alike, and none looks like the glyph the font shows for a character
-// it lacks (`missing`, drawn at (10, 40), when given).
-void expect_glyphs(const desktest::Machine& m, const std::string& font, const std::string& escaped,
+// Bytes as the probe's command line takes them.
+std::string escape(const std::string& bytes) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Each character of `text` (bytes in the machine's code page) drawn at
+// (10, 10) has ink in its cell, two different characters never look alike,
+// and none looks like the glyph the font shows for a character it lacks
+// (`missing`, drawn at (10, 40), when given).
+void expect_glyphs(const desktest::Machine& m, const std::string& font, const std::string& text,
                    const std::string& missing) {
-  Lines ops = {font, "widths:" + escaped, "text:10:10:" + escaped};
-  if (!missing.empty()) ops.insert(ops.end(), {"widths:" + missing, "text:10:40:" + missing});
+  Lines ops = {font, "widths:" + escape(text), "text:10:10:" + escape(text)};
+  if (!missing.empty()) ops.insert(ops.end(), {"widths:" + escape(missing), "text:10:40:" + escape(missing)});
   Image img = draw(m, 300, 60, ops);
   Lines w = lines(m, "widths ");
   ASSERT_EQ(w.size(), missing.empty() ? 1u : 2u);
@@ -300,37 +318,48 @@ void expect_glyphs(const desktest::Machine& m, const std::string& font, const st
   };
   std::string box = missing.empty() ? "" : pattern(10, 40, numbers(w[1]).back());
   auto ends = numbers(w[0]);
-  std::vector<std::string> seen;
+  ASSERT_EQ(ends.size(), text.size());
+  std::map<std::string, std::string> seen;  // character to its pattern
   int start = 0;
+  size_t first = 0;
   for (size_t i = 0; i < ends.size(); ++i) {
     if (i + 1 < ends.size() && ends[i + 1] == ends[i]) continue;  // the lead byte of a pair
-    SCOPED_TRACE("character " + std::to_string(seen.size()));
+    std::string ch = text.substr(first, i + 1 - first);
+    SCOPED_TRACE("character " + escape(ch));
     std::string p = pattern(10 + start, 10, ends[i] - start);
-    EXPECT_NE(p.find('#'), std::string::npos) << "no ink";
+    if (ch != " ") {
+      EXPECT_NE(p.find('#'), std::string::npos) << "no ink";
+    }
     EXPECT_NE(p, box) << "the missing-glyph box";
-    for (const std::string& other : seen) EXPECT_NE(p, other) << "two characters look alike";
-    seen.push_back(p);
+    for (const auto& [other, q] : seen) {
+      if (other != ch) {
+        EXPECT_NE(p, q) << "looks like " << escape(other);
+      }
+    }
+    seen[ch] = p;
     start = ends[i];
+    first = i + 1;
   }
   EXPECT_GE(seen.size(), 2u);
 }
 
 TEST(Text, CodePagesShowTheirCharacters) {
+  // KrMnt's own texts, in the dialog font and in the menu font.
   struct Case {
     const char* locale;
     std::string font, text, missing;
   } cases[] = {
-      // German (1252) in the dialog font: umlauts and sharp s.
-      {"1031", "font:MS Sans Serif:-11:400", "Km\\xe4\\xf6\\xfc\\xdf\\xc4", "\\x81"},
-      // Bulgarian (1251): the Cyrillic face of the dialog font.
-      {"1026", "font:MS Sans Serif:-11:400", "\\xc2\\xea\\xeb\\xfe\\xf7\\xe8", "\\x98"},
-      // Japanese (932) in the dialog font and the menu font: "Camera frequency" as the tray menu has it.
-      {"1041", "font:MS Sans Serif:-11:400", "\\x83J\\x83\\x81\\x83\\x89\\x8e\\xfc\\x94g\\x90\\x94", "\\xf0\\x40"},
-      {"1041", "font:Tahoma:-11:400", "\\x8fI\\x97\\xb9", "\\xf0\\x40"},
+      // German (1252): "Vergroessern" of the panel, umlauts.
+      {"1031", "font:MS Sans Serif:-11:400", "Vergr\xf6\xdf" "ern \xe4\xfc\xc4", "\x81"},
+      // Bulgarian (1251): "Vklyuchi mashtab" of the panel, the Cyrillic face.
+      {"1026", "font:MS Sans Serif:-11:400", "\xc2\xea\xeb\xfe\xf7\xe8 \xec\xe0\xf9\xe0\xe1", "\x98"},
+      // Japanese (932): the tray menu's "Frequency" and "Exit".
+      {"1041", "font:MS Sans Serif:-11:400", "\x8e\xfc\x94g\x90\x94 \x91\xde\x8fo", "\xf0\x40"},
+      {"1041", "font:Tahoma:-11:400", "\x8e\xfc\x94g\x90\x94 \x91\xde\x8fo", "\xf0\x40"},
       // Simplified Chinese (936), Korean (949), Traditional Chinese (950).
-      {"2052", "font:Tahoma:-11:400", "\\xcf\\xe0\\xbb\\xfa\\xc6\\xb5\\xc2\\xca", ""},
-      {"1042", "font:MS Sans Serif:-11:400", "\\xc4\\xab\\xb8\\xde\\xb6\\xf3", ""},
-      {"1028", "font:MS Sans Serif:-11:400", "\\xac\\xdb\\xbe\\xf7\\xc0\\x57\\xb2\\x76", ""},
+      {"2052", "font:Tahoma:-11:400", "\xcf\xe0\xbb\xfa\xc6\xb5\xc2\xca", ""},
+      {"1042", "font:MS Sans Serif:-11:400", "\xc4\xab\xb8\xde\xb6\xf3", ""},
+      {"1028", "font:MS Sans Serif:-11:400", "\xac\xdb\xbe\xf7\xc0\x57\xb2\x76", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.font);
