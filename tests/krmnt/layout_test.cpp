@@ -81,6 +81,14 @@ Rect rect_of(const json& w, const char* what) {
 
 int muldiv(int v, int mul, int div) { return (v * mul + div / 2) / div; }
 
+// The sanitizers make each start of KrMnt several times slower: there, one
+// language for each code page and face the panel meets is enough.
+#if defined(__SANITIZE_ADDRESS__)
+bool tried(int lang) { return lang == 1033 || lang == 1026 || lang == 1028 || lang == 1041 || lang == 1045; }
+#else
+bool tried(int) { return true; }
+#endif
+
 TEST(Layout, EveryLanguagesZoomPanelPlacesItsControlsAsWindowsDoes) {
   auto dialogs = dialogs_of_the_script();
   ASSERT_EQ(dialogs.size(), 22u);
@@ -88,6 +96,7 @@ TEST(Layout, EveryLanguagesZoomPanelPlacesItsControlsAsWindowsDoes) {
   m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1"});
   m.must({"reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", "0"});
   for (const auto& [lang, d] : dialogs) {
+    if (!tried(lang)) continue;
     SCOPED_TRACE("language " + std::to_string(lang));
     // A machine of that country: its language and its code page.
     m.must({"language", std::to_string(lang)});

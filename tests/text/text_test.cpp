@@ -38,17 +38,19 @@ std::vector<int> numbers(const std::string& line, int skip = 1) {
   return v;
 }
 
-// Runs textprobe's OPs in a W x H window and captures it.
+// Runs textprobe's OPs in a W x H window and captures it; the trace then
+// holds what that run logged, and the probe is ended.
 Image draw(const desktest::Machine& m, int w, int h, const Lines& ops) {
   std::vector<std::string> args = {kProbe, "window", std::to_string(w), std::to_string(h)};
   args.insert(args.end(), ops.begin(), ops.end());
-  m.run(args);
-  m.must({"wait", "trace", "painted", "--timeout", "30"});
-  m.must({"wait", "idle", "--timeout", "30"});
+  m.must({"trace", "--clear"});
+  unsigned pid = m.run(args);
+  m.must({"wait", "idle", "--timeout", "30"});  // painted: paint comes before idle
   auto hw = lines(m, "hwnd ");
   EXPECT_FALSE(hw.empty());
   std::string file = m.dir() + "/text.png";
   m.must({"capture", hw.empty() ? "0" : hw.back().substr(5), file});
+  m.must({"kill", std::to_string(pid)});
   return desktest::read_png(file);
 }
 
@@ -127,9 +129,10 @@ TEST(Dialogs, UnitsAndFontComeFromTheTemplate) {
        {"dlg base 8 16", "dlg map 20 20 100 36", "dlg ctl 20 20 100 36", "dlg font none", "dlg same 1",
         "dlg deleted 1"}},
   };
+  desktest::Machine m;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
-    desktest::Machine m;
+    m.must({"trace", "--clear"});
     m.must({"run", "--wait", kProbe, "dialog", c.style, c.points, c.face});
     EXPECT_EQ(lines(m, "dlg "), c.want);
   }
@@ -361,10 +364,10 @@ TEST(Text, CodePagesShowTheirCharacters) {
       {"1042", "font:MS Sans Serif:-11:400", "\xc4\xab\xb8\xde\xb6\xf3", ""},
       {"1028", "font:MS Sans Serif:-11:400", "\xac\xdb\xbe\xf7\xc0\x57\xb2\x76", ""},
   };
+  desktest::Machine m;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.font);
-    desktest::Machine m;
-    m.must({"locale", c.locale});
+    m.must({"locale", c.locale});  // the code page of the programs started next
     expect_glyphs(m, c.font, c.text, c.missing);
   }
 }
