@@ -244,12 +244,12 @@ TEST(DrawText, WordBreakCalcRectAndClipping) {
 
 TEST(DrawText, MnemonicUnderlinedUnlessNoPrefix) {
   desktest::Machine m;
-  // "&Save": S underlined on the row below the baseline; "&&" is one '&';
+  // "&Save": S underlined on the second row below the baseline; "&&" is one '&';
   // DT_NOPREFIX (0x800) shows the '&'; DT_HIDEPREFIX (0x100000) hides the line.
-  Image img = draw(m, 200, 100,
+  Image img = draw(m, 200, 120,
                    {"font:MS Sans Serif:-11:400", "mode:transparent", "extent:S", "extent:Save", "extent:&Save",
                     "dt:20:10:10:190:30:&Save", "dt:820:10:35:190:55:&Save", "dt:100020:10:60:190:80:&Save",
-                    "dt:20:10:80:190:100:A&&B"});
+                    "dt:20:10:80:190:100:A&&B", "dt:20:10:100:190:120:&Save &As"});
   Lines ex = lines(m, "extent ");
   int s = numbers(ex.at(0)).at(1), save = numbers(ex.at(1)).at(1), amp = numbers(ex.at(2)).at(1);
   // The underline: every pixel of row 10 + 12 under the S, none beyond it.
@@ -261,8 +261,11 @@ TEST(DrawText, MnemonicUnderlinedUnlessNoPrefix) {
   Box noprefix = img.ink({0, 35, 200, 55}, kWhite);
   EXPECT_GT(noprefix.right, 10 + save) << "the '&' is drawn";
   EXPECT_LE(noprefix.right, 10 + amp);
+  // Of two mnemonics in a line the last is underlined.
+  EXPECT_EQ(img.count({10, 100 + 12, 10 + s, 100 + 13}, 0x000000), 0);
+  EXPECT_GT(img.count({10 + save, 100 + 12, 190, 100 + 13}, 0x000000), 3);
   Lines dt = lines(m, "dt ");
-  ASSERT_EQ(dt.size(), 4u);
+  ASSERT_EQ(dt.size(), 5u);
   EXPECT_EQ(numbers(dt[1], 4).at(2) - 10, amp);
   EXPECT_EQ(numbers(dt[0], 4).at(2) - 10, save);
 }

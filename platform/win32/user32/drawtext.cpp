@@ -286,15 +286,17 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR str, int count, LPRECT rc, UINT fmt) {
         run = i + 1;
       }
     }
-    if (!(fmt & DT_HIDEPREFIX))
-      for (size_t u : underlined)
-        if (u >= l.start && u < l.end) {
-          std::vector<int> e;
-          lay.ends(text, l.start, u + 1, e);
-          int x0 = x + (u == l.start ? 0 : e[u - 1 - l.start]), x1 = x + e.back();
-          int uy = y + std::min<int>(tm.tmAscent + 1, tm.tmHeight - 1);
-          fill_line(hdc, RECT{x0, uy, x1, uy + 1}, *rc, clip, ink);
-        }
+    // One mnemonic is underlined in a line: the last one, as Windows does.
+    auto mark = std::find_if(underlined.rbegin(), underlined.rend(),
+                             [&](size_t u) { return u >= l.start && u < l.end; });
+    if (!(fmt & DT_HIDEPREFIX) && mark != underlined.rend()) {
+      size_t u = *mark;
+      std::vector<int> e;
+      lay.ends(text, l.start, u + 1, e);
+      int x0 = x + (u == l.start ? 0 : e[u - 1 - l.start]), x1 = x + e.back();
+      int uy = y + std::min<int>(tm.tmAscent + 1, tm.tmHeight - 1);
+      fill_line(hdc, RECT{x0, uy, x1, uy + 1}, *rc, clip, ink);
+    }
     y += line_height;
   }
   SetTextAlign(hdc, old_align);
