@@ -16,8 +16,6 @@
 namespace gdi {
 namespace {
 
-uint32_t pixel(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
-
 RECT intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
@@ -52,14 +50,14 @@ void draw(TextDc& d, fonts::Realized& f, int x, int y, UINT options, const RECT*
 
   RECT clip = d.clip;
   if (rect && (options & ETO_CLIPPED)) clip = intersect(clip, *rect);
-  if (rect && (options & ETO_OPAQUE)) fill(d, *rect, pixel(d.state->bk_color));
+  if (rect && (options & ETO_OPAQUE)) fill(d, *rect, pixel_of(d.state->bk_color));
   TextDc c = d;
   c.clip = clip;
   RECT box{x, top, static_cast<LONG>(x + width), top + f.tm.tmHeight};
-  if (d.state->bk_mode == OPAQUE) fill(c, box, pixel(d.state->bk_color));
+  if (d.state->bk_mode == OPAQUE) fill(c, box, pixel_of(d.state->bk_color));
   if (!d.px) return;
 
-  uint32_t ink = pixel(d.state->text_color);
+  uint32_t ink = pixel_of(d.state->text_color);
   long pen = x;
   for (size_t i = 0; i < text.size(); ++i) {
     const fonts::Glyph& g = f.glyph(text[i]);
