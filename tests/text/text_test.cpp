@@ -217,9 +217,9 @@ TEST(DrawText, WordBreakCalcRectAndClipping) {
   const std::string text = "Take a picture with the camera";
   Image img = draw(m, 200, 140,
                    {"font:MS Sans Serif:-11:400", "mode:transparent", "dt:10:10:10:80:100:" + text,
-                    "dt:20:10:110:40:130:" + text});
+                    "dt:20:10:110:40:130:" + text, "dt:2010:110:10:180:30:" + text});
   Lines dt = lines(m, "dt ");
-  ASSERT_EQ(dt.size(), 2u);
+  ASSERT_EQ(dt.size(), 3u);
   auto v = numbers(dt[0]);  // height, height, then after "calc" the rectangle
   int h = v.at(0);
   EXPECT_EQ(h % 13, 0);
@@ -229,7 +229,7 @@ TEST(DrawText, WordBreakCalcRectAndClipping) {
   EXPECT_EQ(calc[0], 10);
   EXPECT_LE(calc[2], 80) << "no line is wider than the rectangle";
   EXPECT_EQ(calc[3], 10 + h);
-  Box wrapped = img.ink({0, 0, 200, 105}, kWhite);
+  Box wrapped = img.ink({0, 0, 100, 105}, kWhite);
   EXPECT_GE(wrapped.left, 10);
   EXPECT_LE(wrapped.right, calc[2]);
   EXPECT_GT(wrapped.bottom, 10 + 2 * 13);
@@ -240,6 +240,11 @@ TEST(DrawText, WordBreakCalcRectAndClipping) {
   EXPECT_GT(cut.right, 35);
   auto calc2 = numbers(dt[1], 4);
   EXPECT_GT(calc2.at(2), 40) << "DT_CALCRECT widens the rectangle to the line";
+  // DT_EDITCONTROL (0x2000) with DT_WORDBREAK: a second line that would show
+  // only in part is left out, as an edit control leaves it.
+  Box edit = img.ink({110, 0, 200, 40}, kWhite);
+  EXPECT_FALSE(edit.empty());
+  EXPECT_LE(edit.bottom, 10 + 13);
 }
 
 TEST(DrawText, MnemonicUnderlinedUnlessNoPrefix) {

@@ -267,6 +267,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR str, int count, LPRECT rc, UINT fmt) {
   COLORREF ink = GetTextColor(hdc);
   int y = top;
   for (const Line& l : lines) {
+    // As a multiline edit control shows it: no partly visible last line.
+    if ((fmt & DT_EDITCONTROL) && y > top && y + line_height > rc->bottom) break;
     int x = rc->left;
     if (fmt & DT_CENTER) x = rc->left + (box_width - l.width) / 2;
     else if (fmt & DT_RIGHT) x = rc->right - l.width;
