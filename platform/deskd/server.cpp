@@ -59,16 +59,18 @@ void Server::log(const char* fmt, ...) {
   // A client that misbehaves in a loop must not fill the disk with one line.
   flush_repeated_lines(false);
   if (repeats_.admit(buf, real_ms())) return write_log_line(buf);
-  if (!repeat_timer_ && repeats_.next_expiry())
-    repeat_timer_ = schedule_real(repeats_.next_expiry(), [this] {
-      repeat_timer_ = 0;
-      flush_repeated_lines(false);
-      if (repeats_.next_expiry())
-        repeat_timer_ = schedule_real(repeats_.next_expiry(), [this] {
-          repeat_timer_ = 0;
-          flush_repeated_lines(false);
-        });
-    });
+  arm_repeat_timer();
+}
+
+// The count of held-back lines is written when their window ends, even if
+// nothing else is logged by then.
+void Server::arm_repeat_timer() {
+  if (repeat_timer_ || !repeats_.next_expiry()) return;
+  repeat_timer_ = schedule_real(repeats_.next_expiry(), [this] {
+    repeat_timer_ = 0;
+    flush_repeated_lines(false);
+    arm_repeat_timer();
+  });
 }
 
 void Server::flush_repeated_lines(bool all) {

@@ -325,6 +325,7 @@ class Server {
 
   void write_log_line(std::string_view text);
   void flush_repeated_lines(bool all);
+  void arm_repeat_timer();
   void trace_append(uint32_t pid, std::string text);
   void notify_trace_waiters();
   void notify_process_waiters(uint32_t pid);

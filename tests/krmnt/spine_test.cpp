@@ -2,6 +2,7 @@
 // run twice, through a real machine.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "krmnt.h"
@@ -121,11 +122,14 @@ TEST(Spine, CopiesStartedTogetherLeaveExactlyOne) {
     json icons = tray(m);
     ASSERT_EQ(icons.size(), 1u) << icons.dump();
     const unsigned survivor = icons[0]["pid"];
-    // Every other copy ends by itself (one whose connection is already
-    // closed may not have been reaped yet).
+    // Every other copy ends by itself; one whose connection is closed may
+    // not have been reaped yet.
+    std::map<unsigned, std::string> state;
+    for (const auto& p : desk_json(m, {"ps"})) state[p["pid"]] = p["state"];
+    ASSERT_NE(state[survivor], "exited");
     for (unsigned pid : pids)
-      if (pid != survivor) m.must({"wait", "exit", "--timeout", "10", std::to_string(pid)});
-    ASSERT_TRUE(running(m, survivor));
+      if (pid != survivor && state.count(pid) && state[pid] != "exited")
+        m.must({"wait", "exit", "--timeout", "10", std::to_string(pid)});
     // The last copy gone, the next trial finds no instance list.
     m.must({"kill", std::to_string(survivor)});
   }

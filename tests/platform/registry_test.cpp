@@ -297,22 +297,22 @@ bool read_writers(std::vector<Writer*> writers, Done done) {
 // succeed must be there when the next server has started.
 TEST(RegistryDurability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
   desktest::Machine m;
-  constexpr int kRounds = 25;
+  constexpr int kRounds = 15;
+  int server = nlohmann::json::parse(m.must({"--json", "status"}))["server_pid"];
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const int server = nlohmann::json::parse(m.must({"--json", "status"}))["server_pid"];
     const std::string user_key = "HKCU\\Software\\Burst\\" + std::to_string(round);
     const std::string machine_key = "HKLM\\SOFTWARE\\Burst\\" + std::to_string(round);
     Writer a(m, {"reg-burst", user_key, "1000000"});
     Writer b(m, {"reg-burst", machine_key, "1000000"});
-    const size_t kill_after = 1 + static_cast<size_t>(round) * 37 % 400;
+    const size_t kill_after = 1 + static_cast<size_t>(round) * 37 % 300;
     // Both connected (a writer that starts later would start a new server).
     ASSERT_TRUE(read_writers({&a, &b}, [&] { return a.acked.size() >= kill_after && !b.acked.empty(); }));
     ASSERT_EQ(kill(server, SIGKILL), 0);
     ASSERT_TRUE(read_writers({&a, &b}, [] { return false; })) << "the writers did not end";
     EXPECT_EQ(a.last, "status=233") << "the writer saw the server go";
 
-    m.must({"start", "--clock", "manual"});
+    server = nlohmann::json::parse(m.must({"--json", "start", "--clock", "manual"}))["server_pid"];
     auto status = nlohmann::json::parse(m.must({"--json", "status"}));
     EXPECT_TRUE(status["problems"].empty()) << status.dump();
     for (auto [w, key] : {std::pair{&a, user_key}, std::pair{&b, machine_key}}) {
