@@ -106,7 +106,15 @@ TEST(Spine, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 // each time with a new instance list: one copy survives with one icon.
 TEST(Spine, CopiesStartedTogetherLeaveExactlyOne) {
   Machine m(false);
-  constexpr int kTrials = 50, kCopies = 5;
+  // The normal run repeats it often enough to catch a race of one start in
+  // fifty; under the sanitizers, where each start costs many times more, a
+  // few trials check that nothing leaks or breaks.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kTrials = 8;
+#else
+  constexpr int kTrials = 50;
+#endif
+  constexpr int kCopies = 5;
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     std::vector<desktest::Result> runs(kCopies);

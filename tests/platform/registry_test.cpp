@@ -297,7 +297,11 @@ bool read_writers(std::vector<Writer*> writers, Done done) {
 // succeed must be there when the next server has started.
 TEST(RegistryDurability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
   desktest::Machine m;
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRounds = 5;  // each round costs many times more there
+#else
   constexpr int kRounds = 15;
+#endif
   int server = nlohmann::json::parse(m.must({"--json", "status"}))["server_pid"];
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
