@@ -24,6 +24,9 @@ constexpr uint64_t kMaxPixels = 16u << 20;  // 64 MiB of pixels per surface
 constexpr size_t kMaxIcons = 4096;
 constexpr size_t kMaxIconName = 520;
 constexpr uint32_t kFirstIcon = 0x00100000u;
+// A new surface holds this in every pixel until its window paints there;
+// what a process draws has the top byte clear.
+constexpr uint32_t kUnpainted = 0xFF000000u;
 
 struct Surface {
   int fd = -1;
@@ -99,11 +102,13 @@ void compose(GraphicsState& g, WindowState& ws, uint32_t hwnd, int32_t ox, int32
     if (px.data()) {
       int32_t right = std::min(c.right, ox + static_cast<int32_t>(s.width));
       int32_t bottom = std::min(c.bottom, oy + static_cast<int32_t>(s.height));
-      for (int32_t y = c.top; y < bottom; ++y)
-        if (right > c.left)
-          std::memcpy(out + static_cast<size_t>(y) * ow + static_cast<size_t>(c.left),
-                      px.data() + static_cast<size_t>(y - oy) * s.width + static_cast<size_t>(c.left - ox),
-                      static_cast<size_t>(right - c.left) * 4);
+      // What the window never painted shows what lies below it.
+      for (int32_t y = c.top; y < bottom; ++y) {
+        const uint32_t* from = px.data() + static_cast<size_t>(y - oy) * s.width + static_cast<size_t>(c.left - ox);
+        uint32_t* to = out + static_cast<size_t>(y) * ow + static_cast<size_t>(c.left);
+        for (int32_t x = c.left; x < right; ++x, ++from, ++to)
+          if (!(*from & kUnpainted)) *to = *from;
+      }
     }
   }
   // Children sit in the client area, at their rectangles in its coordinates.
@@ -130,6 +135,21 @@ int new_memory(uint64_t bytes) {
   return fd;
 }
 
+// Memory for a surface, every pixel not yet painted.
+int new_surface(uint64_t pixels) {
+  uint64_t bytes = std::max<uint64_t>(pixels * 4, 4096);
+  int fd = new_memory(bytes);
+  if (fd < 0 || pixels == 0) return fd;
+  void* m = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (m == MAP_FAILED) {
+    close(fd);
+    return -1;
+  }
+  std::fill_n(static_cast<uint32_t*>(m), static_cast<size_t>(pixels), kUnpainted);
+  munmap(m, static_cast<size_t>(bytes));
+  return fd;
+}
+
 }  // namespace
 
 uint32_t Server::handle(Ctx& ctx, const proto::surface_open_req& q, proto::surface_open_rep& p) {
@@ -149,8 +169,8 @@ uint32_t Server::handle(Ctx& ctx, const proto::surface_open_req& q, proto::surfa
     s->width = q.width;
     s->height = q.height;
     s->generation = generation;
-    // An empty client area still gets a page, so every surface can be mapped.
-    s->fd = new_memory(std::max<uint64_t>(static_cast<uint64_t>(q.width) * q.height * 4, 4096));
+    // An empty window still gets a page, so every surface can be mapped.
+    s->fd = new_surface(static_cast<uint64_t>(q.width) * q.height);
     if (s->fd < 0) {
       g.surfaces.erase(q.hwnd);
       return ERROR_NOT_ENOUGH_MEMORY;

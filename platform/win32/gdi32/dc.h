@@ -2,6 +2,7 @@
 // objects, device contexts with their text state, and where their drawing
 // lands. Internal to gdi32.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ inline constexpr uint32_t kFirstHandle = 0x00A00010u;
 inline constexpr uint32_t kStockBase = 0x00B00000u;  // stock object i is kStockBase + 4 * i
 inline constexpr int kStockCount = 20;
 inline constexpr uint32_t kDefaultBitmap = kStockBase + 4 * 31;  // a memory DC's 1x1 bitmap
+inline constexpr LONG kNoClip = 1 << 28;  // a clip larger than any surface
 
 inline uint32_t pixel_of(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 inline COLORREF color_of(uint32_t px) { return ((px & 0xFFu) << 16) | (px & 0xFF00u) | ((px >> 16) & 0xFFu); }
@@ -52,6 +54,7 @@ struct Bitmap {
 struct Brush {
   COLORREF color = 0;
   bool hollow = false;
+  bool permanent = false;  // a system colour brush: DeleteObject keeps it
 };
 
 struct Pen {
@@ -81,7 +84,7 @@ struct Dc {
   HWND hwnd = nullptr;
   std::shared_ptr<Mapping> surface;  // window DCs
   POINT origin{};                    // device position of logical (0, 0): a client area's offset in its window
-  RECT clip{};                       // window DCs, device coordinates
+  RECT clip{};                       // device coordinates
   uint32_t bitmap = kDefaultBitmap;  // memory DCs
   uint32_t brush = stock(WHITE_BRUSH);
   uint32_t pen = stock(BLACK_PEN);
@@ -90,6 +93,15 @@ struct Dc {
   int rop2 = R2_COPYPEN;
   POINT pos{};  // the current position (MoveToEx), logical
   TextState text;
+  // SaveDC's copies of what RestoreDC brings back, latest last.
+  struct Saved {
+    RECT clip;
+    uint32_t brush, pen, font;
+    int stretch_mode, rop2;
+    POINT pos;
+    TextState text;
+  };
+  std::vector<Saved> saved;
 };
 
 using Object = std::variant<Dc, Bitmap, Brush, Pen, Font, Other>;
@@ -122,6 +134,11 @@ struct Target {
   POINT origin{};
   bool in_clip(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
   uint32_t& at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+  // A rectangle in logical coordinates, in device coordinates within the clip.
+  RECT device(const RECT& r) const {
+    return {std::max<LONG>(r.left + origin.x, clip.left), std::max<LONG>(r.top + origin.y, clip.top),
+            std::min<LONG>(r.right + origin.x, clip.right), std::min<LONG>(r.bottom + origin.y, clip.bottom)};
+  }
 };
 
 std::optional<Target> target_of(Table& t, uint32_t hdc);

@@ -70,7 +70,8 @@ std::optional<Target> target_of(Table& t, uint32_t hdc) {
     r.px = b->px.data();
     r.width = b->width;
     r.height = b->height;
-    r.clip = {0, 0, b->width, b->height};
+    r.clip = {std::max<LONG>(0, dc->clip.left), std::max<LONG>(0, dc->clip.top),
+              std::min<LONG>(b->width, dc->clip.right), std::min<LONG>(b->height, dc->clip.bottom)};
   } else {
     if (!dc->surface) {  // the screen: nothing to draw into
       r.clip = {0, 0, 0, 0};
@@ -103,10 +104,7 @@ constexpr int kMaxSide = 16384;
 constexpr int64_t kMaxPixels = 64ll << 20;
 
 // A rectangle in a DC's logical coordinates, filled.
-void fill_rect(const Target& t, RECT r, uint32_t px) {
-  OffsetRect(&r, t.origin.x, t.origin.y);
-  fill_device(t, r, px);
-}
+void fill_rect(const Target& t, const RECT& r, uint32_t px) { fill_device(t, t.device(r), px); }
 
 std::shared_ptr<Mapping> map_surface(Table& t, HWND hwnd, int width, int height) {
   if (auto it = t.surfaces.find(hwnd); it != t.surfaces.end())
@@ -378,8 +376,8 @@ bool with_text_dc(HDC hdc, const std::function<void(TextDc&)>& f) {
   d.px = to->px ? to->px + static_cast<ptrdiff_t>(to->origin.y) * to->width + to->origin.x : nullptr;
   d.width = to->width;
   d.height = to->height - to->origin.y;
-  d.clip = to->clip;
-  OffsetRect(&d.clip, -to->origin.x, -to->origin.y);
+  d.clip = {to->clip.left - to->origin.x, to->clip.top - to->origin.y, to->clip.right - to->origin.x,
+            to->clip.bottom - to->origin.y};
   if (Font* font = t.get<Font>(dc->font)) d.font = font->lf;
   else if (Font* sys = t.get<Font>(stock(SYSTEM_FONT))) d.font = sys->lf;
   d.state = &dc->text;
@@ -401,6 +399,36 @@ bool fill(HDC hdc, const RECT& r, COLORREF color) {
   if (!to) return false;
   fill_rect(*to, r, pixel_of(color));
   return true;
+}
+
+bool fill_checker(HDC hdc, const RECT& r, COLORREF a, COLORREF b) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to) return false;
+  uint32_t pa = pixel_of(a), pb = pixel_of(b);
+  RECT d = to->device(r);
+  for (LONG y = d.top; y < d.bottom; ++y)
+    for (LONG x = d.left; x < d.right; ++x) to->at(x, y) = ((x + y) & 1) ? pb : pa;
+  return true;
+}
+
+bool invert_dotted(HDC hdc, const RECT& r) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  auto to = target_of(t, hv(hdc));
+  if (!to) return false;
+  RECT d = to->device(r);
+  for (LONG y = d.top; y < d.bottom; ++y)
+    for (LONG x = d.left + ((d.left + y) & 1); x < d.right; x += 2) to->at(x, y) ^= 0xFFFFFFu;
+  return true;
+}
+
+HBRUSH permanent_brush(COLORREF color) {
+  Table& t = table();
+  std::lock_guard lock(t.mu);
+  t.make_stock();
+  return handle_of<HBRUSH>(t.add(Brush{color & 0xFFFFFFu, false, true}));
 }
 
 bool brush_color(HBRUSH brush, COLORREF& color) {
@@ -442,6 +470,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
   }
   Dc dc;
   dc.memory = true;
+  dc.clip = {-kNoClip, -kNoClip, kNoClip, kNoClip};  // its bitmap's bounds alone
   return handle_of<HDC>(t.add(std::move(dc)));
 }
 
@@ -499,6 +528,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
     return FALSE;
   }
   if (is_stock(v)) return TRUE;  // stock objects stay
+  if (auto* b = std::get_if<Brush>(&it->second); b && b->permanent) return TRUE;
   if (auto* b = std::get_if<Bitmap>(&it->second); b && b->selected_in) {
     SetLastError(ERROR_BUSY);  // still selected: kept, as deleting it would leave the DC dangling
     return FALSE;

@@ -30,6 +30,14 @@ GDI_INTERNAL bool release_window_dc(HDC hdc);
 GDI_INTERNAL void forget_window(HWND hwnd);
 
 GDI_INTERNAL bool fill(HDC hdc, const RECT& r, COLORREF color);
+// Fills with two colours in a checkerboard of single pixels, `a` where the
+// device position's x + y is even: the classic look's 50% dither.
+GDI_INTERNAL bool fill_checker(HDC hdc, const RECT& r, COLORREF a, COLORREF b);
+// Inverts every other pixel of a rectangle, those where the device
+// position's x + y is even: a focus rectangle's dotted line.
+GDI_INTERNAL bool invert_dotted(HDC hdc, const RECT& r);
+// A brush that DeleteObject keeps, as the system's colour brushes are kept.
+GDI_INTERNAL HBRUSH permanent_brush(COLORREF color);
 // The colour of a brush; false for an invalid or hollow brush.
 GDI_INTERNAL bool brush_color(HBRUSH brush, COLORREF& color);
 // Draws w x h pixels (0xAARRGGBB, rows top first); alpha 0 leaves the
