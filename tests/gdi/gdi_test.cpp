@@ -106,9 +106,12 @@ TEST(Gdi, IconDrawnOverClassBackground) {
     int x, y;
     uint32_t want;
   };
-  for (Probe p : {Probe{0, 0, white}, Probe{4 + 2, 4 + 2, white} /* masked corner */,
-                  Probe{4 + 5, 4 + 1, red}, Probe{4 + 1, 4 + 10, red}, Probe{4 + 12, 4 + 3, blue},
-                  Probe{4 + 15, 4 + 15, blue}, Probe{4 + 16, 4 + 8, white}, Probe{39, 39, white}})
+  // The icon has only a 16-pixel image; DrawIcon draws it at the standard
+  // 32 pixels, each of its pixels two by two.
+  auto at = [](int v) { return 4 + 2 * v; };
+  for (Probe p : {Probe{0, 0, white}, Probe{at(2), at(2), white} /* masked corner */,
+                  Probe{at(5), at(1) + 1, red}, Probe{at(1), at(10), red}, Probe{at(12) + 1, at(3), blue},
+                  Probe{at(15) + 1, at(15) + 1, blue}, Probe{at(16), at(8), white}, Probe{39, 39, white}})
     EXPECT_EQ(img.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
 }
 
@@ -143,6 +146,63 @@ TEST(Gdi, LinesAndRectanglesFollowWindowsPixelRules) {
   for (Probe p : {Probe{0, 0, green}, Probe{39, 29, green}, Probe{39, 0, green}, Probe{1, 1, white},
                   Probe{3, 3, red}, Probe{38, 28, white}})
     EXPECT_EQ(whole.at(p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+}
+
+// Does the rectangle hold a pixel of this colour?
+bool has_color(const Image& img, int l, int t, int r, int b, uint32_t color) {
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x)
+      if (img.at(x, y) == color) return true;
+  return false;
+}
+
+TEST(Gdi, ClassicLookPiecesAsWindowsClassicDrawsThem) {
+  desktest::Machine m;
+  start(m, {"gallery"});
+  Image img = capture(m, hwnd_of(m, "gal"));
+  ASSERT_EQ(img.width, 320u);
+  const uint32_t face = 0xD4D0C8, white = 0xFFFFFF, shadow = 0x808080, dark = 0x404040, black = 0, blue = 0x0A246A;
+  struct Probe {
+    const char* what;
+    int x, y;
+    uint32_t want;
+  };
+  for (Probe p : {
+           // Edges: light from the upper left; the bottom and right sides own the corners they share.
+           Probe{"raised outer top-left", 4, 4, face}, Probe{"raised inner top-left", 5, 5, white},
+           Probe{"raised outer bottom-right", 33, 23, dark}, Probe{"raised inner bottom-right", 32, 22, shadow},
+           Probe{"raised top-right corner", 33, 4, dark}, Probe{"raised bottom-left corner", 4, 23, dark},
+           Probe{"sunken outer", 40, 4, shadow}, Probe{"sunken inner", 41, 5, dark},
+           Probe{"sunken outer bottom", 69, 23, white}, Probe{"sunken inner bottom", 68, 22, face},
+           Probe{"etched outer", 76, 4, shadow}, Probe{"etched inner", 77, 5, white},
+           Probe{"etched bottom", 105, 23, white}, Probe{"etched inner bottom", 104, 22, shadow},
+           Probe{"soft raised outer", 148, 4, white}, Probe{"soft raised inner", 149, 5, face},
+           Probe{"soft middle", 160, 14, face},
+           // Buttons: raised, then pushed in; a check box's white square; radio buttons' insides.
+           Probe{"push button", 4, 30, white}, Probe{"push button bottom", 43, 49, dark},
+           Probe{"pushed button", 50, 30, dark}, Probe{"pushed button inner", 51, 31, shadow},
+           Probe{"check box rim", 96, 30, shadow}, Probe{"check box inside", 102, 36, white},
+           Probe{"radio inside", 158, 36, white}, Probe{"radio dot", 177, 35, black},
+           Probe{"disabled radio dot", 196, 35, shadow},
+           // A focus rectangle inverts every other pixel; drawn twice it is gone.
+           Probe{"focus dot", 4, 76, 0x2B2F37}, Probe{"focus gap", 5, 76, face}, Probe{"focus twice", 30, 76, face},
+           Probe{"frame rectangle", 56, 76, blue}, Probe{"inside the frame", 57, 77, face},
+           // A menu glyph: black on white.
+           Probe{"menu glyph ground", 4, 134, white}})
+    EXPECT_EQ(img.at(p.x, p.y), p.want) << p.what << " at " << p.x << "," << p.y;
+  // The marks: black in a check box and on caption buttons, grey where inactive.
+  EXPECT_TRUE(has_color(img, 117, 32, 126, 41, black)) << "check mark";
+  EXPECT_FALSE(has_color(img, 136, 32, 145, 41, black)) << "inactive check mark";
+  EXPECT_TRUE(has_color(img, 136, 32, 145, 41, shadow)) << "inactive check mark";
+  EXPECT_FALSE(has_color(img, 97, 31, 108, 42, black)) << "unchecked box";
+  for (int i : {0, 1, 2, 3, 4, 6}) EXPECT_TRUE(has_color(img, 6 + 22 * i, 58, 18 + 22 * i, 68, black)) << "caption button " << i;
+  EXPECT_FALSE(has_color(img, 116, 58, 128, 68, black)) << "inactive close";
+  for (int i : {0, 1, 2}) EXPECT_TRUE(has_color(img, 4 + 20 * i, 134, 17 + 20 * i, 147, black)) << "menu glyph " << i;
+  // The system icons: error red, question blue, warning yellow, information blue.
+  EXPECT_TRUE(has_color(img, 40, 96, 72, 128, 0xFF0000));
+  EXPECT_TRUE(has_color(img, 76, 96, 108, 128, 0x0000FF));
+  EXPECT_TRUE(has_color(img, 112, 96, 144, 128, 0xFFFF00));
+  EXPECT_TRUE(has_color(img, 148, 96, 180, 128, 0x0000FF));
 }
 
 TEST(Paint, PaintAfterPostedMessagesBeforeTimers) {

@@ -9,6 +9,8 @@
 //   icon             a 40 x 40 pop-up, white background, icon 128 drawn at (4, 4)
 //   lines            a 40 x 30 bordered pop-up: a green frame of its own drawn
 //                    through the window DC, pens, lines and a rectangle inside
+//   gallery          a 320 x 240 pop-up of the classic look's pieces: edges,
+//                    frame controls, focus rectangles, system icons, menu glyphs
 //   dib              SetDIBits/GetDIBits round trips for widths 1 to 4
 //   order            a pop-up that waits for WM_USER+10 before its loop; logs
 //                    painting, timers and WM_USER messages
@@ -144,6 +146,65 @@ LRESULT CALLBACK lines_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(hwnd, &ps);
       return 0;
     }
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The classic look's pieces in rows; the test knows where each one is.
+void draw_gallery(HDC hdc) {
+  RECT all{0, 0, 320, 240};
+  FillRect(hdc, &all, GetSysColorBrush(COLOR_3DFACE));
+  const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP};
+  for (int i = 0; i < 4; ++i) {  // row 0: edges, 30 x 20 at x = 4 + 36 i, y = 4
+    RECT r{4 + 36 * i, 4, 34 + 36 * i, 24};
+    DrawEdge(hdc, &r, edges[i], BF_RECT);
+  }
+  RECT soft{148, 4, 178, 24};
+  DrawEdge(hdc, &soft, EDGE_RAISED, BF_RECT | BF_SOFT | BF_MIDDLE);
+  // row 1 (y = 30): push buttons 40 x 20, check boxes and radio buttons 13 x 13
+  const UINT buttons[] = {DFCS_BUTTONPUSH, DFCS_BUTTONPUSH | DFCS_PUSHED, DFCS_BUTTONCHECK,
+                          DFCS_BUTTONCHECK | DFCS_CHECKED, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE,
+                          DFCS_BUTTONRADIO, DFCS_BUTTONRADIO | DFCS_CHECKED,
+                          DFCS_BUTTONRADIO | DFCS_CHECKED | DFCS_INACTIVE};
+  int x = 4;
+  for (UINT b : buttons) {
+    int w = (b & DFCS_BUTTONPUSH) ? 40 : 13, h = (b & DFCS_BUTTONPUSH) ? 20 : 13;
+    RECT r{x, 30, x + w, 30 + h};
+    DrawFrameControl(hdc, &r, DFC_BUTTON, b);
+    x += w + 6;
+  }
+  // row 2 (y = 56): caption buttons 16 x 14
+  const UINT caps[] = {DFCS_CAPTIONCLOSE, DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE, DFCS_CAPTIONHELP,
+                       DFCS_CAPTIONCLOSE | DFCS_INACTIVE, DFCS_CAPTIONCLOSE | DFCS_PUSHED};
+  for (int i = 0; i < 7; ++i) {
+    RECT r{4 + 22 * i, 56, 20 + 22 * i, 70};
+    DrawFrameControl(hdc, &r, DFC_CAPTION, caps[i]);
+  }
+  // row 3 (y = 76): a focus rectangle drawn once, one drawn twice, a framed rectangle
+  RECT f{4, 76, 24, 90};
+  DrawFocusRect(hdc, &f);
+  RECT f2{30, 76, 50, 90};
+  DrawFocusRect(hdc, &f2);
+  DrawFocusRect(hdc, &f2);
+  RECT fr{56, 76, 76, 90};
+  FrameRect(hdc, &fr, GetSysColorBrush(COLOR_HIGHLIGHT));
+  // row 4 (y = 96): the system icons at 32
+  for (int i = 0; i < 6; ++i) DrawIconEx(hdc, 4 + 36 * i, 96, LoadIconA(nullptr, MAKEINTRESOURCEA(32512 + i)), 32, 32, 0, nullptr, DI_NORMAL);
+  // row 5 (y = 134): menu glyphs 13 x 13, black on white: submenu arrow, check, bullet
+  const UINT menus[] = {DFCS_MENUARROW, DFCS_MENUCHECK, DFCS_MENUBULLET};
+  for (int i = 0; i < 3; ++i) {
+    RECT r{4 + 20 * i, 134, 17 + 20 * i, 147};
+    DrawFrameControl(hdc, &r, DFC_MENU, menus[i]);
+  }
+}
+
+LRESULT CALLBACK gallery_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    draw_gallery(hdc);
+    EndPaint(hwnd, &ps);
+    return 0;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -365,6 +426,9 @@ int main(int argc, char** argv) {
     ShowWindow(hwnd, SW_SHOW);
   } else if (cmd == "lines") {
     HWND hwnd = make_window("lin", lines_proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), WS_POPUP | WS_BORDER, 40, 30);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  } else if (cmd == "gallery") {
+    HWND hwnd = make_window("gal", gallery_proc, nullptr, WS_POPUP, 320, 240);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   } else if (cmd == "dib") {
     dib();

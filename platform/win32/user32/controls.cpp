@@ -40,6 +40,46 @@ void forget(HWND h) {
   g_controls.erase(hv(h));
 }
 
+ControlLook look_of(HWND h) {
+  ControlState s = get(h);
+  return ControlLook{s.check, s.pushed, s.image, s.image_type, s.font, s.sel_start, s.sel_end};
+}
+
+// A control's WM_PAINT: its whole picture, background included.
+LRESULT paint(HWND h, void (*draw)(HWND, HDC, const ControlLook&)) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(h, &ps);
+  if (hdc) draw(h, hdc, look_of(h));
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// Messages after which a control looks different: it is drawn again.
+bool changes_look(UINT msg) {
+  switch (msg) {
+    case WM_SETTEXT: case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case BM_SETCHECK: case BM_SETSTATE:
+    case BM_SETSTYLE: case BM_SETIMAGE: case BM_CLICK: case STM_SETICON: case STM_SETIMAGE: case EM_SETSEL:
+    case EM_REPLACESEL: case EM_SETREADONLY: case WM_STYLECHANGED:
+      return true;
+  }
+  return false;
+}
+
+// Push buttons of a dialog look default by where the focus is: a move of the
+// focus among them changes more than one.
+void redraw_push_buttons(HWND h) {
+  HWND parent = GetParent(h);
+  if (!parent) return;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    DWORD t = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE)) & BS_TYPEMASK;
+    if (c != h && !std::strcmp(cls, "Button") && (t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON))
+      InvalidateRect(c, nullptr, FALSE);
+  }
+}
+
 void notify(HWND h, WORD code) {
   HWND parent = GetParent(h);
   if (parent)
@@ -99,7 +139,18 @@ void clicked(HWND h) {
   notify(h, BN_CLICKED);
 }
 
+LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
 LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = button_messages(h, msg, wp, lp);
+  if (changes_look(msg) && IsWindow(h)) {
+    InvalidateRect(h, nullptr, FALSE);
+    if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) redraw_push_buttons(h);
+  }
+  return r;
+}
+
+LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   if (common(h, msg, wp, lp, r)) return r;
   switch (msg) {
@@ -166,27 +217,24 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST:
       return button_type(h) == BS_GROUPBOX ? -1 /* HTTRANSPARENT */ : 1 /* HTCLIENT */;
     case WM_PAINT:
-      if (button_type(h) == BS_OWNERDRAW) {
-        // The parent draws it; a control of its own has no pixels to offer.
-        ControlState s = get(h);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_BUTTON;
-        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (s.pushed ? ODS_SELECTED : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
-        dis.hwndItem = h;
-        GetClientRect(h, &dis.rcItem);
-        if (HWND parent = GetParent(h))
-          send_message(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-      }
-      break;
+      return paint(h, paint_button);  // an owner-drawn one asks its parent to draw
+    case WM_ERASEBKGND:
+      return TRUE;  // painted whole in WM_PAINT
   }
   return DefWindowProcA(h, msg, wp, lp);
 }
 
 // ---- Static --------------------------------------------------------------------
 
+LRESULT static_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
 LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = static_messages(h, msg, wp, lp);
+  if (changes_look(msg) && IsWindow(h)) InvalidateRect(h, nullptr, FALSE);
+  return r;
+}
+
+LRESULT static_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   if (common(h, msg, wp, lp, r)) return r;
   switch (msg) {
@@ -207,6 +255,10 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return DLGC_STATIC;
     case WM_NCHITTEST:
       return (GetWindowLongA(h, GWL_STYLE) & SS_NOTIFY) ? 1 : -1;
+    case WM_PAINT:
+      return paint(h, paint_static);
+    case WM_ERASEBKGND:
+      return TRUE;
   }
   return DefWindowProcA(h, msg, wp, lp);
 }
@@ -225,7 +277,15 @@ void replace_text(HWND h, const std::string& text) {
   notify(h, EN_CHANGE);
 }
 
+LRESULT edit_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = edit_messages(h, msg, wp, lp);
+  if (changes_look(msg) && IsWindow(h)) InvalidateRect(h, nullptr, FALSE);
+  return r;
+}
+
+LRESULT edit_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   if (common(h, msg, wp, lp, r)) return r;
   switch (msg) {
@@ -294,6 +354,10 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_PAINT:
+      return paint(h, paint_edit);
+    case WM_ERASEBKGND:
+      return TRUE;
   }
   return DefWindowProcA(h, msg, wp, lp);
 }

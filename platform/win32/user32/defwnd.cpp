@@ -88,6 +88,21 @@ void size_by_user(HWND hwnd, LPARAM lp) {
   send_message(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
+// The colours a control draws in when its parent leaves them to the system:
+// window colours for edits and list boxes, the 3D face for the rest.
+LRESULT default_ctl_color(UINT msg, HDC hdc) {
+  int back = COLOR_3DFACE;
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) back = COLOR_WINDOW;
+  if (msg == WM_CTLCOLORSCROLLBAR) {
+    SetBkColor(hdc, sys_color(COLOR_WINDOW));
+    SetTextColor(hdc, sys_color(COLOR_WINDOWTEXT));
+    return static_cast<LRESULT>(value_of(GetSysColorBrush(COLOR_SCROLLBAR)));
+  }
+  SetBkColor(hdc, sys_color(back));
+  SetTextColor(hdc, sys_color(COLOR_WINDOWTEXT));
+  return static_cast<LRESULT>(value_of(GetSysColorBrush(back)));
+}
+
 LRESULT get_text(HWND hwnd, WPARAM size, LPSTR buf) {
   if (!buf || size == 0) return 0;
   auto info = window_info(hwnd);
@@ -121,9 +136,33 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGED:
       if (lp) position_changed(hwnd, *reinterpret_cast<const WINDOWPOS*>(lp));
       return 0;
-    case WM_SETTEXT:
-      return nt::call<Req::set_window_text>(
+    case WM_SETTEXT: {
+      LRESULT r = nt::call<Req::set_window_text>(
           {hv(hwnd), lp ? std::string(reinterpret_cast<LPCSTR>(lp)) : std::string()});
+      // The caption shows the new title at once.
+      if (r && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) paint_nonclient(hwnd, nullptr);
+      return r;
+    }
+    case WM_NCPAINT:
+      paint_nonclient(hwnd, nullptr);
+      return 0;
+    case WM_QUERYUISTATE:
+      return keyboard_cues(hwnd) ? 0 : UISF_HIDEFOCUS | UISF_HIDEACCEL;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+      // Cues once shown stay shown; hiding them again is not kept.
+      if (LOWORD(wp) == UIS_CLEAR && (HIWORD(wp) & (UISF_HIDEFOCUS | UISF_HIDEACCEL))) show_keyboard_cues(hwnd);
+      return 0;
+    case WM_NCACTIVATE:
+      return nc_activate(hwnd, wp != 0);
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return default_ctl_color(msg, reinterpret_cast<HDC>(wp));
     case WM_GETTEXT:
       return get_text(hwnd, wp, reinterpret_cast<LPSTR>(lp));
     case WM_GETTEXTLENGTH: {

@@ -363,6 +363,16 @@ LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETFONT:
       return s ? static_cast<LRESULT>(value_of(s->font)) : 0;
+    case WM_ERASEBKGND: {
+      // The dialog's background is the brush its WM_CTLCOLORDLG gives.
+      HDC hdc = reinterpret_cast<HDC>(wp);
+      auto brush = reinterpret_cast<HBRUSH>(send_message(hwnd, WM_CTLCOLORDLG, wp, reinterpret_cast<LPARAM>(hwnd)));
+      if (!brush) break;
+      RECT c;
+      GetClientRect(hwnd, &c);
+      FillRect(hdc, &c, brush);
+      return TRUE;
+    }
     case WM_NCDESTROY: {
       LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
       HFONT owned = nullptr;
@@ -468,6 +478,10 @@ BOOL WINAPI EndDialog(HWND dlg, INT_PTR result) {
 BOOL WINAPI IsDialogMessageA(HWND dlg, LPMSG m) {
   if (!dlg || !m) return FALSE;
   if (m->hwnd != dlg && !IsChild(dlg, m->hwnd)) return FALSE;
+  // Moving about with the keyboard shows where the focus is and the mnemonics.
+  if ((m->message == WM_KEYDOWN && (m->wParam == VK_TAB || (m->wParam >= VK_LEFT && m->wParam <= VK_DOWN))) ||
+      m->message == WM_SYSKEYDOWN)
+    show_keyboard_cues(dlg);
   if (m->message == WM_KEYDOWN) {
     UINT code = m->hwnd ? static_cast<UINT>(send_message(m->hwnd, WM_GETDLGCODE, m->wParam,
                                                          reinterpret_cast<LPARAM>(m)))

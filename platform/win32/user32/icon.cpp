@@ -1,5 +1,6 @@
 // Icons: shared handles that the session server knows by module and icon
 // group, and their pixels, read from the module's icon images for drawing.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,15 +15,11 @@ namespace {
 
 using proto::Req;
 
-struct IconImage {
-  int width = 0, height = 0;
-  std::vector<uint32_t> px;  // 0xAARRGGBB, rows top first; alpha 0 is transparent
-};
-
 struct IconSource {
   HMODULE module = nullptr;
   const desk_resource_entry* group = nullptr;
-  std::optional<IconImage> image;  // decoded on first drawing
+  int system = 0;                     // IDI_* of the system's own icons
+  std::map<int, IconImage> images;    // by the size asked for, decoded on first drawing
 };
 
 struct Icons {
@@ -99,21 +96,22 @@ std::optional<IconImage> decode_dib(const uint8_t* d, size_t n) {
   return img;
 }
 
-// The image of the group closest to the standard icon size.
-std::optional<IconImage> decode(const IconSource& s) {
+// The image of the group closest to the size wanted.
+std::optional<IconImage> decode(const IconSource& s, int want) {
+  if (s.system) return system_icon(s.system, want);
   const desk_resource_entry* g = s.group;
   if (!g || g->size < 6) return std::nullopt;
   const uint8_t* d = g->data;
   size_t count = u16(d + 4);
   if (6 + count * 14 > g->size || count == 0) return std::nullopt;
-  int want = GetSystemMetrics(SM_CXICON);
   size_t best = 0;
   int best_score = 1 << 30;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = d + 6 + i * 14;
     int w = e[0] ? e[0] : 256;
     int bits = u16(e + 6);
-    int score = std::abs(w - want) * 64 - bits;
+    // The nearest size, larger before smaller, then the most colours.
+    int score = std::abs(w - want) * 128 + (w < want ? 64 : 0) - bits;
     if (score < best_score) {
       best_score = score;
       best = i;
@@ -130,7 +128,35 @@ std::string name_text(LPCSTR name) {
   return name;
 }
 
+// An image of the icon at exactly `size` pixels square: the group's nearest
+// image, scaled by the nearest pixel when its size differs.
+std::optional<IconImage> image_at(HICON icon, int size) {
+  Icons& ic = icons();
+  std::lock_guard lock(ic.mu);
+  auto it = ic.known.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(icon)));
+  if (it == ic.known.end()) return std::nullopt;
+  auto cached = it->second.images.find(size);
+  if (cached != it->second.images.end()) return cached->second;
+  IconImage out;
+  if (auto img = decode(it->second, size); img && img->width > 0 && img->height > 0) {
+    out.width = out.height = size;
+    out.px.resize(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        out.px[static_cast<size_t>(y) * size + x] =
+            img->px[static_cast<size_t>(y * img->height / size) * img->width + x * img->width / size];
+  }
+  it->second.images[size] = out;
+  return out;
+}
+
 }  // namespace
+
+std::optional<IconImage> icon_image(HICON icon, int size) {
+  if (size <= 0) size = GetSystemMetrics(SM_CXICON);
+  return image_at(icon, size);
+}
+
 }  // namespace user32
 
 using namespace user32;
@@ -144,10 +170,11 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   }
   const desk_resource_entry* group = nullptr;
   std::string module;
+  int system = 0;
   if (!instance) {
-    // The system's icons (IDI_*): known by name, with no picture of their own yet.
-    if (!IS_INTRESOURCE(name) || reinterpret_cast<uintptr_t>(name) < 32512 ||
-        reinterpret_cast<uintptr_t>(name) > 32517) {
+    // The system's icons (IDI_*): known by name, drawn by user32.
+    system = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    if (!IS_INTRESOURCE(name) || system < 32512 || system > 32517) {
       SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
       return nullptr;
     }
@@ -165,29 +192,42 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   Icons& ic = icons();
   std::lock_guard lock(ic.mu);
   auto& src = ic.known[p.icon];
-  if (!src.group) {
+  if (!src.group && !src.system) {
     src.module = instance;
     src.group = group;
+    src.system = system;
   }
   return reinterpret_cast<HICON>(static_cast<uintptr_t>(p.icon));
 }
 
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
-  Icons& ic = icons();
-  std::unique_lock lock(ic.mu);
-  auto it = ic.known.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(icon)));
-  if (it == ic.known.end()) {
+  return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}
+
+BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH brush, UINT flags) {
+  // Without a size: the standard size (DI_DEFAULTSIZE) or the icon's own,
+  // which for these icons is the standard one.
+  if (cx <= 0) cx = GetSystemMetrics(SM_CXICON);
+  if (cy <= 0) cy = GetSystemMetrics(SM_CYICON);
+  auto img = icon_image(icon, std::max(cx, cy));
+  if (!img) {
     SetLastError(ERROR_INVALID_HANDLE);  // not an icon this process loaded
     return FALSE;
   }
-  if (!it->second.image) {
-    auto img = decode(it->second);
-    it->second.image = img ? std::move(*img) : IconImage{};
+  if (brush) {
+    RECT r{x, y, x + cx, y + cy};
+    FillRect(hdc, &r, brush);
   }
-  IconImage img = *it->second.image;
-  lock.unlock();
-  if (img.px.empty()) return TRUE;  // an icon without a picture draws nothing
-  return gdi::draw_masked(hdc, x, y, img.width, img.height, img.px.data());
+  if (img->px.empty()) return TRUE;  // an icon without a picture draws nothing
+  std::vector<uint32_t> px(static_cast<size_t>(cx) * cy);
+  for (int j = 0; j < cy; ++j)
+    for (int i = 0; i < cx; ++i) {
+      uint32_t p = img->px[static_cast<size_t>(j * img->height / cy) * img->width + i * img->width / cx];
+      if ((flags & DI_NORMAL) == DI_MASK) p = (p >> 24) ? 0xFF000000u : 0;  // the mask alone: black where drawn
+      if ((flags & DI_NORMAL) == DI_IMAGE) p |= 0xFF000000u;                 // the image alone: no transparency
+      px[static_cast<size_t>(j) * cx + i] = p;
+    }
+  return gdi::draw_masked(hdc, x, y, cx, cy, px.data());
 }
 
 BOOL WINAPI DestroyIcon(HICON) {

@@ -111,6 +111,11 @@ void invalidate(HWND hwnd, const RECT* r, bool client, bool erase, bool frame) {
 
 void invalidate(HWND hwnd, const RECT* r, bool erase) { invalidate(hwnd, r, true, erase, false); }
 
+BOOL CALLBACK invalidate_child(HWND child, LPARAM) {
+  invalidate(child, nullptr, true, true, true);
+  return TRUE;
+}
+
 std::optional<PaintState> take(HWND hwnd) {
   Painting& p = painting();
   std::lock_guard lock(p.mu);
@@ -127,22 +132,6 @@ bool has_update(HWND hwnd) {
   return p.pending.count(hwnd) != 0;
 }
 
-COLORREF sys_color(int index) {
-  // The classic scheme.
-  static const COLORREF colors[] = {
-      RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
-      RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
-      RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
-      RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
-      RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-      RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
-      RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
-      RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216),
-  };
-  if (index < 0 || index >= static_cast<int>(std::size(colors))) return 0;
-  return colors[index];
-}
-
 }  // namespace
 
 // Called for every message a window procedure receives: painting follows
@@ -155,11 +144,16 @@ void paint_notice(HWND hwnd, UINT msg, LPARAM lp) {
         take(hwnd);  // showing it again repaints it whole
         return;
       }
-      if (!wp || !IsWindowVisible(hwnd)) return;
-      // A new size gives the window a new surface: all of it is painted again.
-      bool all = (wp->flags & SWP_SHOWWINDOW) || !(wp->flags & SWP_NOSIZE);
+      if (!wp) return;
+      // A new size gives the window a new surface: all of it is painted
+      // again. What waits while the window or a parent is hidden is painted
+      // once it shows.
+      bool shown = (wp->flags & SWP_SHOWWINDOW) != 0;
+      bool all = shown || !(wp->flags & SWP_NOSIZE);
       if (all || !(wp->flags & SWP_NOCLIENTSIZE)) invalidate(hwnd, nullptr, true, true, false);
       if (all || (wp->flags & SWP_FRAMECHANGED)) invalidate(hwnd, nullptr, false, false, true);
+      // Showing a window shows its children's pictures too.
+      if (shown) EnumChildWindows(hwnd, invalidate_child, 0);
       return;
     }
     case WM_PAINT: {
@@ -176,6 +170,8 @@ void paint_notice(HWND hwnd, UINT msg, LPARAM lp) {
         p.began.erase(hwnd);
       }
       gdi::forget_window(hwnd);
+      forget_nonclient(hwnd);
+      forget_keyboard_cues(hwnd);
       return;
     }
   }
@@ -343,30 +339,6 @@ HDC WINAPI GetWindowDC(HWND hwnd) {
 int WINAPI ReleaseDC(HWND, HDC hdc) { return gdi::release_window_dc(hdc) ? 1 : 0; }
 
 HWND WINAPI WindowFromDC(HDC hdc) { return gdi::dc_window(hdc); }
-
-DWORD WINAPI GetSysColor(int index) { return sys_color(index); }
-
-HBRUSH WINAPI GetSysColorBrush(int index) {
-  static std::mutex mu;
-  static std::map<int, HBRUSH> brushes;
-  if (index < 0 || index > 30) return nullptr;
-  std::lock_guard lock(mu);
-  HBRUSH& b = brushes[index];
-  if (!b) b = CreateSolidBrush(sys_color(index));
-  return b;
-}
-
-int WINAPI FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
-  if (!r) return 0;
-  uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-  COLORREF color;
-  if (v >= 1 && v <= 31) {
-    color = sys_color(static_cast<int>(v) - 1);  // a system colour index + 1
-  } else if (!gdi::brush_color(brush, color)) {
-    return 0;
-  }
-  return gdi::fill(hdc, *r, color) ? 1 : 0;
-}
 
 }  // extern "C"
 

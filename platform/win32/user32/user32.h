@@ -110,3 +110,73 @@ void forget_window(HWND hwnd);
 // when a hook swallowed it.
 bool keyboard_hooks(const MSG& msg, bool remove);
 }  // namespace user32
+
+// ---- the classic look (draw.cpp, nonclient.cpp, icon.cpp, sysicons.cpp) ----
+#include <vector>
+namespace user32 {
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;  // 0xAARRGGBB, rows top first; alpha 0 is transparent
+};
+// An icon of this process at `size` pixels square (0: the standard size).
+std::optional<IconImage> icon_image(HICON icon, int size);
+// The picture of a system icon (IDI_*) at about `size` pixels.
+std::optional<IconImage> system_icon(int id, int size);
+
+// The Windows Classic scheme's colour of a COLOR_* index.
+COLORREF sys_color(int index);
+bool fill_sys(HDC hdc, const RECT& r, int color);
+// A glyph of the Marlett font, its cell as tall as r is small: centred in r,
+// or at r's top-left corner where pieces of one picture are laid over each other.
+void marlett_glyph(HDC hdc, const RECT& r, char ch, COLORREF color, bool at_origin = false);
+
+// Where the parts of a window's non-client area lie, in window coordinates.
+struct NcLayout {
+  enum Frame { kNone, kThin, kDialog, kThick } frame = kNone;
+  RECT window{};        // the whole window
+  RECT inside_frame{};  // within the frame
+  RECT caption{};       // the caption bar, empty when the window has none
+  bool tool = false;    // a small caption
+  RECT close{}, max{}, min{}, help{};  // its buttons, empty when absent
+  int caption_text_right = 0;
+  RECT menu{};          // the menu bar, empty when none
+  RECT client_edge{}, static_edge{};  // the sunken edges' outer rectangles, empty when none
+  RECT client{};        // what the frame leaves
+};
+NcLayout nc_layout(DWORD style, DWORD exstyle, int width, int height, bool has_menu);
+// Paints the frame, caption and menu bar (into `hdc` when given, a window DC otherwise).
+void paint_nonclient(HWND hwnd, HDC hdc);
+// DefWindowProc's WM_NCACTIVATE: the caption's new state, painted at once.
+LRESULT nc_activate(HWND hwnd, bool active);
+bool nc_is_active(HWND hwnd);
+void forget_nonclient(HWND hwnd);
+// The caption's title, in the caption font, cut short with an ellipsis.
+void draw_caption_text(HDC hdc, const RECT& r, const std::string& title, bool active, bool small);
+// The menu bar's items (menu_paint.cpp).
+void paint_menu_bar(HWND hwnd, HDC hdc, const RECT& bar);
+}  // namespace user32
+
+// ---- the controls' pictures (control_paint.cpp) ----
+namespace user32 {
+// What a built-in control's picture depends on besides its window.
+struct ControlLook {
+  UINT check = 0;
+  bool pushed = false;
+  HANDLE image = nullptr;
+  WPARAM image_type = 0;
+  HFONT font = nullptr;
+  DWORD sel_start = 0, sel_end = 0;
+};
+void paint_button(HWND hwnd, HDC hdc, const ControlLook& look);
+void paint_static(HWND hwnd, HDC hdc, const ControlLook& look);
+void paint_edit(HWND hwnd, HDC hdc, const ControlLook& look);
+// Asks the parent for a control's colours (WM_CTLCOLOR*), the system's when it leaves them.
+HBRUSH control_brush(HWND hwnd, HDC hdc, UINT msg);
+// Keyboard cues (focus rectangles, underlined mnemonics) of a window's
+// top-level window: hidden until the keyboard is used there.
+bool keyboard_cues(HWND hwnd);
+void show_keyboard_cues(HWND hwnd);
+void forget_keyboard_cues(HWND hwnd);
+// Text drawn as a control draws it: in the DC's colour, or embossed when disabled.
+void control_text(HDC hdc, HWND hwnd, const std::string& text, RECT r, UINT format, bool enabled);
+}  // namespace user32

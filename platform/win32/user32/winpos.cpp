@@ -228,22 +228,10 @@ bool set_window_rects(HWND hwnd, UINT flags, HWND after, const RECT& w, const RE
 }
 
 RECT frame_insets(DWORD style, DWORD exstyle, bool menu) {
-  int border = 0;
-  if (style & WS_THICKFRAME)
-    border = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (exstyle & WS_EX_DLGMODALFRAME))
-    border = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER)
-    border = GetSystemMetrics(SM_CXBORDER);
-  RECT r{border, border, border, border};
-  if ((style & WS_CAPTION) == WS_CAPTION)
-    r.top += GetSystemMetrics((exstyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-  if (menu) r.top += GetSystemMetrics(SM_CYMENU);
-  int edge = (exstyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE)
-             : (exstyle & WS_EX_STATICEDGE) ? GetSystemMetrics(SM_CXBORDER)
-                                            : 0;
-  InflateRect(&r, edge, edge);
-  return r;
+  // What the non-client area takes from each side, as it is painted.
+  constexpr int kSide = 1000;
+  NcLayout n = nc_layout(style, exstyle, kSide, kSide, menu);
+  return {n.client.left, n.client.top, kSide - n.client.right, kSide - n.client.bottom};
 }
 
 void default_minmax(HWND, DWORD style, DWORD exstyle, MINMAXINFO& mmi) {
