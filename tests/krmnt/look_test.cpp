@@ -18,15 +18,20 @@ constexpr uint32_t kFace = 0xD4D0C8, kBlack = 0, kGray = 0x808080, kDark = 0x404
 constexpr int kPanFrame = 1014, kZoomOut = 1012, kZoomIn = 1011, kEnable = 1013, kSlider = 1010;
 constexpr int kArrows[] = {1001, 1007, 1005, 1006};
 
+// KrMnt started with "StartPreview" 1, so that its panel stays, and the camera's frequency read.
+unsigned start_krmnt(const Machine& m) {
+  m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1"});
+  m.must({"reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", "0"});
+  return start(m);
+}
+
 // The English panel, shown, with each control's rectangle in its client area.
 struct Panel {
   Machine m;
   std::string hwnd;
   std::map<int, Box> boxes;
   Panel() {
-    m.must({"reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1"});
-    m.must({"reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", "0"});
-    hwnd = main_window(m, start(m));
+    hwnd = main_window(m, start_krmnt(m));
     command(m, hwnd, kCommandZoom);
     json client = desk_json(m, {"window", hwnd})["client"];
     for (const auto& c : desk_json(m, {"controls", hwnd})) {
@@ -137,6 +142,87 @@ TEST(Look, StatesShowAsWindowsShowsThem) {
     EXPECT_GT(disabled.count(b, kWhite), 10) << id << ": embossed";
   }
   EXPECT_GT(disabled.count(p.boxes.at(kEnable), kBlack), 20) << "the box itself stays enabled";
+}
+
+// The open popup menus' windows, the first level first.
+std::vector<std::string> popups(const Machine& m) {
+  std::vector<std::string> out;
+  for (const auto& w : desk_json(m, {"windows", "--all", "--class", "#32768"}))
+    if (w["visible"]) out.push_back(w["hwnd"]);
+  return out;
+}
+
+Image capture_window(const Machine& m, const std::string& hwnd) {
+  std::string file = m.dir() + "/menu.png";
+  m.must({"capture", "--window", hwnd, file});
+  return desktest::read_png(file);
+}
+
+// The rows of a popup's items inside its 3-pixel frame: 17 for an item, 9 for a separator.
+std::vector<Box> item_rows(const Image& img, const std::vector<bool>& separators) {
+  std::vector<Box> rows;
+  int y = 3;
+  for (bool sep : separators) {
+    int h = sep ? 9 : 17;
+    rows.push_back(Box{3, y, static_cast<int>(img.width) - 3, y + h});
+    y += h;
+  }
+  EXPECT_EQ(static_cast<uint32_t>(y + 3), img.height) << "the items fill the popup";
+  return rows;
+}
+
+TEST(Look, TheTrayMenuAndItsSubmenuDrawTheirItems) {
+  Machine m;
+  start_krmnt(m);
+  open_tray_menu(m);
+  m.must({"menu", "open", "Camera Frequency"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  std::vector<std::string> windows(2);
+  for (const auto& item : desk_json(m, {"menu"})) windows.at(item["level"].get<size_t>()) = item["hwnd"];
+  constexpr uint32_t kHighlight = 0x0A246A;
+
+  // "Camera Frequency" (highlighted: its submenu is open), a separator, "Exit".
+  Image top = capture_window(m, windows[0]);
+  EXPECT_EQ(top.at(1, 1), kWhite) << "a raised frame";
+  std::vector<Box> rows = item_rows(top, {false, true, false});
+  Box open = rows[0];
+  EXPECT_EQ(top.at(open.left, open.top), kHighlight);
+  EXPECT_GT(top.count(open, kWhite), 30) << "its text in the highlight text colour";
+  Box arrow{open.right - 17, open.top, open.right, open.bottom};
+  EXPECT_GT(top.count(arrow, kWhite), 5) << "the submenu arrow";
+  EXPECT_EQ(top.count(rows[1], kGray), rows[1].right - rows[1].left - 2) << "the separator's shadow line";
+  Box exit = rows[2];
+  EXPECT_GT(top.count(exit, kBlack), 15);
+  EXPECT_GE(top.ink(exit, kFace).left, exit.left + 17) << "text right of the check column";
+
+  // "50Hz" checked, a separator, "60Hz".
+  Image sub = capture_window(m, windows[1]);
+  rows = item_rows(sub, {false, true, false});
+  Box check50{rows[0].left, rows[0].top, rows[0].left + 17, rows[0].bottom};
+  Box check60{rows[2].left, rows[2].top, rows[2].left + 17, rows[2].bottom};
+  EXPECT_GT(sub.count(check50, kBlack), 5) << "the check mark";
+  EXPECT_EQ(sub.count(check60, kBlack), 0);
+  EXPECT_GT(sub.count(rows[2], kBlack), 15);
+}
+
+TEST(Look, TrayMenusShowEveryLanguagesCharacters) {
+  for (const char* language : {"1041", "1031"}) {
+    SCOPED_TRACE(language);
+    Machine m;
+    m.must({"locale", language});
+    m.must({"language", language});
+    start_krmnt(m);
+    open_tray_menu(m);
+    std::vector<std::string> windows = popups(m);
+    ASSERT_EQ(windows.size(), 1u);
+    Image img = capture_window(m, windows[0]);
+    std::vector<Box> rows = item_rows(img, {false, true, false});
+    for (int i : {0, 2}) {
+      Box ink = img.ink(Box{rows[i].left + 17, rows[i].top, rows[i].right - 17, rows[i].bottom}, kFace);
+      EXPECT_GT(img.count(rows[i], kBlack), 20) << "item " << i;
+      EXPECT_GE(ink.bottom - ink.top, 8) << "item " << i << ": whole glyphs";
+    }
+  }
 }
 
 }  // namespace

@@ -197,11 +197,11 @@ constexpr UINT kMnChoose = 0x01F0;  // wParam level, lParam position
 constexpr UINT kMnOpen = 0x01F1;    // wParam level, lParam position
 constexpr UINT kMnCancel = 0x01F2;
 constexpr char kPopupClass[] = "#32768";
-constexpr int kItemHeight = 18, kSeparatorHeight = 8, kMenuWidth = 160;
 
 struct Level {
   HMENU menu;
   HWND wnd;
+  int hilite = -1;  // the item whose submenu is open
 };
 
 struct Tracking {
@@ -210,6 +210,7 @@ struct Tracking {
   std::vector<Level> levels;
   bool done = false;
   UINT chosen = 0;
+  bool keyboard = false;  // opened from the keyboard: mnemonics underlined
 };
 thread_local Tracking* t_tracking = nullptr;
 
@@ -248,15 +249,14 @@ void close_levels(Tracking& t, size_t keep) {
 bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, bool bar = false) {
   if (!bar && !(t.flags & TPM_NONOTIFY))
     send_message(t.owner, WM_INITMENUPOPUP, value_of(menu), MAKELONG(pos, FALSE));
-  int height = 4;
   {
     std::lock_guard l(g_lock);
-    Menu* m = find_menu(menu);
-    if (!m) return false;
-    for (const Item& it : m->items) height += (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    if (!find_menu(menu)) return false;
   }
-  HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER,
-                           x, y, kMenuWidth, height, nullptr, nullptr, nullptr, nullptr);
+  // Sized to its items, after WM_INITMENUPOPUP has changed them.
+  SIZE size = popup_layout(menu_entries(menu)).window;
+  HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kPopupClass, "", WS_POPUP, x, y,
+                           size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
   if (!w) return false;
   t.levels.push_back({menu, w});
   // The bar itself is drawn by its frame; its loop window stays hidden.
@@ -282,9 +282,15 @@ void activate(Tracking& t, size_t level, UINT pos) {
                value_of(t.levels[level].menu));
   if (item.sub) {
     close_levels(t, level + 1);
+    Level& from = t.levels[level];
+    from.hilite = static_cast<int>(pos);
+    InvalidateRect(from.wnd, nullptr, FALSE);
+    // Beside its item, the first item level with it, overlapping the frames.
     RECT r{};
-    GetWindowRect(t.levels[level].wnd, &r);
-    open_level(t, item.sub, pos, r.right, r.top + static_cast<int>(pos) * kItemHeight);
+    GetWindowRect(from.wnd, &r);
+    PopupLayout layout = popup_layout(menu_entries(from.menu));
+    int top = pos < layout.items.size() ? layout.items[pos].top : 0;
+    open_level(t, item.sub, pos, r.right - GetSystemMetrics(SM_CXDLGFRAME), r.top + top);
     return;
   }
   t.chosen = item.id;
@@ -316,6 +322,18 @@ LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (t) t->done = true;
       return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (t)
+        for (const Level& l : t->levels)
+          if (l.wnd == hwnd) {
+            std::vector<MenuEntry> items = menu_entries(l.menu);
+            paint_popup(hdc, items, popup_layout(items), l.hilite, t->keyboard);
+          }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -333,6 +351,14 @@ void ensure_popup_class() {
 
 }  // namespace
 
+std::vector<MenuEntry> menu_entries(HMENU menu) {
+  std::lock_guard l(g_lock);
+  std::vector<MenuEntry> out;
+  if (Menu* m = find_menu(menu))
+    for (const Item& it : m->items) out.push_back({it.flags, it.sub != nullptr, it.text});
+  return out;
+}
+
 void attach_menu_bar(HWND hwnd, HMENU menu) {
   std::lock_guard l(g_lock);
   if (find_menu(menu)) g_bars[hv(hwnd)] = menu;
@@ -344,6 +370,7 @@ void menu_bar_loop(HWND hwnd) {
   ensure_popup_class();
   Tracking t;
   t.owner = hwnd;
+  t.keyboard = true;
   t_tracking = &t;
   send_message(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   send_message(hwnd, WM_INITMENU, value_of(bar), 0);
@@ -611,7 +638,14 @@ BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
   return TRUE;
 }
 
-BOOL WINAPI DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
+BOOL WINAPI DrawMenuBar(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (menu_bar(hwnd)) paint_nonclient(hwnd, nullptr);
+  return TRUE;
+}
 
 HMENU WINAPI GetSystemMenu(HWND, BOOL) { return nullptr; }
 
@@ -637,15 +671,11 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
     send_message(owner, WM_ENTERMENULOOP, TRUE, 0);
     send_message(owner, WM_INITMENU, value_of(menu), 0);
   }
-  int height = 0;
-  {
-    std::lock_guard l(g_lock);
-    if (Menu* m = find_menu(menu)) height = static_cast<int>(m->items.size()) * kItemHeight + 4;
-  }
-  if (flags & TPM_RIGHTALIGN) x -= kMenuWidth;
-  else if (flags & TPM_CENTERALIGN) x -= kMenuWidth / 2;
-  if (flags & TPM_BOTTOMALIGN) y -= height;
-  else if (flags & TPM_VCENTERALIGN) y -= height / 2;
+  SIZE size = popup_layout(menu_entries(menu)).window;
+  if (flags & TPM_RIGHTALIGN) x -= size.cx;
+  else if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
+  if (flags & TPM_BOTTOMALIGN) y -= size.cy;
+  else if (flags & TPM_VCENTERALIGN) y -= size.cy / 2;
   bool ok = open_level(t, menu, 0, x, y);
   if (ok) modal_loop([&] { return t.done || !IsWindow(owner); });
   close_levels(t, 0);

@@ -152,7 +152,24 @@ bool nc_is_active(HWND hwnd);
 void forget_nonclient(HWND hwnd);
 // The caption's title, in the caption font, cut short with an ellipsis.
 void draw_caption_text(HDC hdc, const RECT& r, const std::string& title, bool active, bool small);
-// The menu bar's items (menu_paint.cpp).
+// What drawing a menu needs of its items (menu.cpp).
+struct MenuEntry {
+  UINT flags = 0;  // MF_ type and state bits
+  bool sub = false;
+  std::string text;
+};
+std::vector<MenuEntry> menu_entries(HMENU menu);
+// A popup's items in its client area and its window's size (menu_paint.cpp).
+struct PopupLayout {
+  SIZE window{};
+  std::vector<RECT> items;
+};
+PopupLayout popup_layout(const std::vector<MenuEntry>& items);
+// The popup's items; `hilite` the highlighted one (-1: none); mnemonics
+// underlined when `cues`.
+void paint_popup(HDC hdc, const std::vector<MenuEntry>& items, const PopupLayout& layout, int hilite, bool cues);
+// The menu bar's items, left to right from the bar's left edge.
+std::vector<RECT> menu_bar_layout(const std::vector<MenuEntry>& items, const RECT& bar);
 void paint_menu_bar(HWND hwnd, HDC hdc, const RECT& bar);
 }  // namespace user32
 
