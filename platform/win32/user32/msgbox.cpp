@@ -46,6 +46,19 @@ UINT answer_for(const std::vector<Button>& b, UINT wanted) {
   return b.front().id;
 }
 
+// The system icon an MB_ICON* style shows, 0 for none.
+int icon_of(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return 32513;         // IDI_HAND
+    case MB_ICONQUESTION: return 32514;     // IDI_QUESTION
+    case MB_ICONEXCLAMATION: return 32515;  // IDI_EXCLAMATION
+    case MB_ICONASTERISK: return 32516;     // IDI_ASTERISK
+  }
+  return 0;
+}
+
+constexpr int kIconId = 20, kTextId = 0xFFFF;
+
 struct Box {
   HWND owner;
   std::string text, caption;
@@ -55,13 +68,59 @@ struct Box {
   bool logged = false;
 };
 
+// Lays the box out in pixels, as Windows does: the text wrapped and measured
+// in the dialog's font, the icon at its left, the buttons in a centred row
+// under both, the window sized to them and centred on the screen.
+void lay_out(HWND dlg, const Box& box) {
+  constexpr int kMargin = 11, kIcon = 32, kGap = 12, kButtonW = 75, kButtonH = 23, kButtonGap = 6;
+  HDC hdc = GetDC(dlg);
+  if (!hdc) return;
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessageA(dlg, WM_GETFONT, 0, 0)));
+  RECT text{0, 0, GetSystemMetrics(SM_CXSCREEN) * 5 / 8, 0};
+  if (!box.text.empty())
+    DrawTextA(hdc, box.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  else
+    text.right = 0;
+  SelectObject(hdc, old);
+  ReleaseDC(dlg, hdc);
+  int tw = text.right - text.left, th = text.bottom - text.top;
+  bool icon = icon_of(box.type) != 0;
+  int text_left = icon ? kMargin + kIcon + kGap : kMargin;
+  // A short text sits level with the icon's middle.
+  int text_top = icon && th < kIcon ? kMargin + (kIcon - th) / 2 : kMargin;
+  int content_bottom = std::max(icon ? kMargin + kIcon : 0, text_top + th);
+  int n = static_cast<int>(box.buttons.size());
+  int row = n * kButtonW + (n - 1) * kButtonGap;
+  int cx = std::max(text_left + tw + kMargin, row + 2 * kMargin);
+  int buttons_top = content_bottom + kGap;
+  int cy = buttons_top + kButtonH + kMargin;
+  RECT win{0, 0, cx, cy};
+  AdjustWindowRectEx(&win, static_cast<DWORD>(GetWindowLongA(dlg, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(dlg, GWL_EXSTYLE)));
+  int w = win.right - win.left, h = win.bottom - win.top;
+  SetWindowPos(dlg, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  constexpr UINT kPlace = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (HWND i = GetDlgItem(dlg, kIconId)) SetWindowPos(i, nullptr, kMargin, kMargin, kIcon, kIcon, kPlace);
+  if (HWND t = GetDlgItem(dlg, kTextId)) SetWindowPos(t, nullptr, text_left, text_top, tw, th, kPlace);
+  int x = (cx - row) / 2;
+  for (const Button& b : box.buttons) {
+    if (HWND bw = GetDlgItem(dlg, b.id)) SetWindowPos(bw, nullptr, x, buttons_top, kButtonW, kButtonH, kPlace);
+    x += kButtonW + kButtonGap;
+  }
+}
+
 INT_PTR CALLBACK box_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       auto* box = reinterpret_cast<Box*>(lp);
       SetWindowLongA(dlg, DWL_USER, static_cast<LONG>(lp));
       SetWindowTextA(dlg, box->caption.c_str());
-      SetDlgItemTextA(dlg, 0xFFFF, box->text.c_str());
+      SetDlgItemTextA(dlg, kTextId, box->text.c_str());
+      if (int icon = icon_of(box->type))
+        SendDlgItemMessageA(dlg, kIconId, STM_SETICON,
+                            reinterpret_cast<WPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(icon))), 0);
+      lay_out(dlg, *box);
       proto::msgbox_open_rep p;
       if (nt::call<Req::msgbox_open>({hv(dlg), hv(box->owner), box->type, box->caption, box->text}, p)) {
         box->seq = p.seq;
@@ -120,11 +179,13 @@ int WINAPI MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WOR
   short cy = static_cast<short>(text_h + 14 + 14 + 14);
   UINT def = ((type & MB_DEFMASK) >> 8);
   if (def >= box.buttons.size()) def = 0;
+  // The template's places are a first guess; lay_out() puts everything in
+  // its place in pixels. The font is the classic scheme's message font.
   dlgbuild::Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | WS_VISIBLE,
-                       (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, 0, 0, cx, cy, "", 8, "MS Sans Serif");
-  if (type & MB_ICONMASK) t.add(0x82, SS_ICON, 7, 7, 21, 20, 20, "");
-  t.add(0x82, SS_LEFT | SS_NOPREFIX | WS_GROUP, (type & MB_ICONMASK) ? 36 : 10, 10,
-        static_cast<short>(cx - 20), text_h, 0xFFFF, "");
+                       (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, 0, 0, cx, cy, "", 8, "Tahoma");
+  if (icon_of(type)) t.add(0x82, SS_ICON, 7, 7, 21, 20, kIconId, "");
+  t.add(0x82, SS_LEFT | SS_NOPREFIX | WS_GROUP, icon_of(type) ? 36 : 10, 10, static_cast<short>(cx - 20), text_h,
+        kTextId, "");
   short x = static_cast<short>((cx - nb * 56 + 6) / 2);
   for (size_t i = 0; i < box.buttons.size(); ++i) {
     DWORD style = (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0);
