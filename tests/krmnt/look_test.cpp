@@ -2,6 +2,8 @@
 // controls, their states and their disabled look.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "image.h"
@@ -223,6 +225,70 @@ TEST(Look, TrayMenusShowEveryLanguagesCharacters) {
       EXPECT_GE(ink.bottom - ink.top, 8) << "item " << i << ": whole glyphs";
     }
   }
+}
+
+// ---- reference pictures ----------------------------------------------------
+// A few windows compared whole with pictures kept beside the tests, which a
+// person has looked at. With DESK_REGENERATE_REFERENCES=1 the captures
+// replace them (tests/krmnt/reference/regenerate.sh).
+
+// Compares a capture with its reference: the same size, and at most one
+// pixel in a hundred off by more than a little in a channel.
+void expect_like_reference(const std::string& file, const std::string& name) {
+  const std::string reference = std::string(KRMNT_REFERENCES) + "/" + name + ".png";
+  if (const char* regen = std::getenv("DESK_REGENERATE_REFERENCES"); regen && std::string(regen) == "1") {
+    std::filesystem::copy_file(file, reference, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  Image want = desktest::read_png(reference), got = desktest::read_png(file);
+  ASSERT_GT(want.width, 0u) << "no reference " << reference;
+  ASSERT_EQ(got.width, want.width) << name;
+  ASSERT_EQ(got.height, want.height) << name;
+  int off = 0;
+  for (uint32_t y = 0; y < got.height; ++y)
+    for (uint32_t x = 0; x < got.width; ++x) {
+      uint32_t a = got.at(x, y), b = want.at(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) {
+          ++off;
+          break;
+        }
+    }
+  EXPECT_LE(off * 100, static_cast<int>(got.width * got.height)) << name << ": " << off << " pixels differ";
+}
+
+std::string capture_file(const Machine& m, const std::string& hwnd, const std::string& name) {
+  std::string file = m.dir() + "/" + name + ".png";
+  m.must({"capture", "--window", hwnd, file});
+  return file;
+}
+
+TEST(Reference, TheEnglishZoomPanel) {
+  Panel p;
+  expect_like_reference(capture_file(p.m, p.hwnd, "panel"), "zoom-panel-1033");
+}
+
+TEST(Reference, TheTrayMenuWithItsSubmenu) {
+  Machine m;
+  start_krmnt(m);
+  open_tray_menu(m);
+  m.must({"menu", "open", "Camera Frequency"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  std::vector<std::string> windows(2);
+  for (const auto& item : desk_json(m, {"menu"})) windows.at(item["level"].get<size_t>()) = item["hwnd"];
+  expect_like_reference(capture_file(m, windows[0], "menu"), "tray-menu");
+  expect_like_reference(capture_file(m, windows[1], "submenu"), "tray-submenu");
+}
+
+TEST(Reference, AJpegErrorBox) {
+  Machine m;
+  m.write_file("C:\\Tests\\bad.jpg", "hello, world");
+  m.must({"run", "C:\\Tests\\jpegprobe.exe", "read", "C:\\Tests\\bad.jpg"});
+  m.must({"wait", "msgbox", "--timeout", "30"});
+  json boxes = desk_json(m, {"msgbox"});
+  ASSERT_EQ(boxes.size(), 1u);
+  expect_like_reference(capture_file(m, boxes[0]["hwnd"], "box"), "jpeg-error-box");
+  m.must({"msgbox", "answer"});
 }
 
 }  // namespace
