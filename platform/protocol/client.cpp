@@ -185,7 +185,8 @@ bool Channel::open(const std::string& machine, bool autostart, std::string& erro
     // No socket, or one that nobody listens on: the machine is simply not
     // running. Anything else (not a directory, no permission) is a fault.
     no_server_ = errno == ENOENT || errno == ECONNREFUSED;
-    error = "no session server for machine " + machine + ": " + std::strerror(errno);
+    error = (no_server_ ? "no session server for machine " : "cannot use machine directory ") + machine +
+            ": " + std::strerror(errno);
     return false;
   }
   sock_ = s;

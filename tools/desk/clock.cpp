@@ -46,6 +46,7 @@ void add_clock_verbs(CLI::App& app, Context& ctx) {
         mode, manual ? "Switch to the manual clock (time moves only by desk clock advance)"
                      : "Switch to the real clock");
     m->callback([&ctx, manual, mode] {
+      ctx.allow_start();
       ctx.call<proto::Req::clock_set_mode>({manual ? 1u : 0u},
                                            std::string("cannot switch to the ") + mode + " clock",
                                            [](uint32_t st) -> std::string {
@@ -66,6 +67,7 @@ void add_clock_verbs(CLI::App& app, Context& ctx) {
   add_timeout_option(adv, ao->timeout);
   adv->footer("--timeout bounds the real time the processes may take to become idle.");
   adv->callback([&ctx, ao] {
+    ctx.allow_start();
     uint64_t ms = parse_number(ao->ms, "MS", 0, uint64_t{1} << 53);
     uint32_t timeout = parse_timeout(ao->timeout);
     proto::clock_advance_rep rep;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,9 +10,15 @@
 #include <filesystem>
 #include <iostream>
 
+#include "codepage.h"
+#include "locales.h"
+
 namespace desk {
 
 namespace fs = std::filesystem;
+
+// A locale the table does not know: the code page of Western Europe.
+constexpr uint32_t kDefaultCodePage = 1252;
 
 std::string error_text(uint32_t code) {
   const char* reason = nullptr;
@@ -73,6 +80,11 @@ void Context::greet() {
 proto::Channel& Context::channel() {
   if (!chan_.is_open()) {
     if (greeted_) throw Failure("the session server closed the connection");
+    if (!may_start_) {
+      if (!connect_existing())
+        throw Failure("machine " + machine_dir() + " is not running ('desk start' starts it)");
+      return chan_;
+    }
     std::string err;
     if (!chan_.open(machine_dir(), true, err)) throw Failure(err);
     greet();
@@ -83,7 +95,10 @@ proto::Channel& Context::channel() {
 bool Context::connect_existing() {
   if (chan_.is_open()) return true;
   std::string err;
-  if (!chan_.open(machine_dir(), false, err)) return false;
+  if (!chan_.open(machine_dir(), false, err)) {
+    if (chan_.no_server()) return false;
+    throw Failure(err);
+  }
   greet();
   return true;
 }
@@ -91,6 +106,36 @@ bool Context::connect_existing() {
 const proto::hello_rep& Context::hello() {
   channel();
   return hello_;
+}
+
+uint32_t Context::code_page() {
+  if (!code_page_) {
+    auto m = call<proto::Req::machine_info>({}, "cannot read the machine's settings");
+    const rtl::LocaleInfo* l = rtl::find_locale(m.locale);
+    code_page_ = l ? l->ansi_code_page : kDefaultCodePage;
+  }
+  return code_page_;
+}
+
+// ASCII is the same in every code page: such texts need no round trip to
+// the server to learn the machine's.
+static bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string Context::from_machine(std::string_view text) {
+  if (ascii(text)) return std::string(text);
+  return rtl::code_page_to_utf8(text, code_page());
+}
+
+std::string Context::to_machine(std::string_view text, std::string_view what) {
+  if (ascii(text)) return std::string(text);
+  if (auto bytes = rtl::utf8_to_code_page(text, code_page())) return *bytes;
+  if (!rtl::utf8_to_code_page(text, 65001))
+    throw Failure(std::string(what) + " is not UTF-8 text");
+  throw Failure(std::string(what) + " \"" + std::string(text) +
+                "\" has characters that the machine's code page " + std::to_string(code_page()) +
+                " cannot hold");
 }
 
 rtl::DriveMap Context::drives() {
@@ -135,6 +180,12 @@ CLI::App* Context::group(CLI::App& app, const std::string& name, const std::stri
   CLI::App* g = app.add_subcommand(name, description);
   g->require_subcommand(1, 1);
   return g;
+}
+
+proto::WindowInfo readable(Context& ctx, proto::WindowInfo w) {
+  w.class_name = ctx.from_machine(w.class_name);
+  w.title = ctx.from_machine(w.title);
+  return w;
 }
 
 // ---- parsing ----
@@ -186,11 +237,11 @@ std::string absolute_host_path(std::string_view path) {
 
 std::string host_path_of(Context& ctx, std::string_view winpath, std::string* full_win) {
   std::string err;
-  auto full = rtl::full_path(winpath, "C:\\", err);
+  auto full = rtl::full_path(ctx.to_machine(winpath, "the Windows path"), "C:\\", err);
   if (!full) throw Failure("bad Windows path \"" + std::string(winpath) + "\": " + err);
   auto host = rtl::to_host(*full, ctx.drives(), err);
-  if (!host) throw Failure("cannot map " + *full + ": " + err);
-  if (full_win) *full_win = *full;
+  if (!host) throw Failure("cannot map " + ctx.from_machine(*full) + ": " + err);
+  if (full_win) *full_win = ctx.from_machine(*full);
   return *host;
 }
 

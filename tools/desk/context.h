@@ -77,13 +77,25 @@ class Context {
   // The machine directory, absolute: --machine, else $DESK_MACHINE, else the default.
   std::string machine_dir() const;
 
-  // Connects (starting the server when needed) and greets it; throws on failure.
+  // Connects and greets the server; throws on failure. Only a verb that
+  // called allow_start() starts a stopped machine: one that merely looks
+  // says the machine is not running instead.
   proto::Channel& channel();
+  void allow_start() { may_start_ = true; }
   // Connects only to a server that already runs; false when none does.
+  // Throws when the machine directory cannot be used at all.
   bool connect_existing();
   bool connected() const { return chan_.is_open(); }
   const proto::hello_rep& hello();
   rtl::DriveMap drives();
+
+  // The machine keeps its texts in the ANSI code page of its system locale;
+  // desk prints and takes UTF-8. Every text crosses here, both ways.
+  uint32_t code_page();
+  std::string from_machine(std::string_view text);
+  // Throws Failure naming `what` when the text is not UTF-8 or holds a
+  // character the machine's code page cannot.
+  std::string to_machine(std::string_view text, std::string_view what = "the text");
 
   // A synchronous call that must succeed. On failure throws Failure with
   // "<what>: <reason>", the reason from `explain` when it has one; a time-out
@@ -134,8 +146,13 @@ class Context {
   proto::Channel chan_;
   proto::hello_rep hello_;
   bool greeted_ = false;
+  bool may_start_ = false;
+  uint32_t code_page_ = 0;
   std::vector<PassRest> pass_rest_;
 };
+
+// A window's texts (class and title) in UTF-8, as everything desk shows.
+proto::WindowInfo readable(Context& ctx, proto::WindowInfo w);
 
 // ---- argument parsing: every helper throws Failure naming `what` ----
 

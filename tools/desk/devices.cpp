@@ -142,6 +142,7 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
   add->add_option("--at", ao->at, "Its index in the enumeration order (default: last)")->option_text("N");
   add->footer("Change what it looks like with 'desk device set DEVICE KEY VALUE...'.");
   add->callback([&ctx, ao] {
+    ctx.allow_start();
     uint32_t kind;
     if (ao->kind == "camera") kind = 0;
     else if (ao->kind == "usb") kind = 1;
@@ -159,6 +160,7 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
   CLI::App* remove = device->add_subcommand("remove", "Remove a device from the machine");
   remove->add_option("DEVICE", *rname, "The device's name")->required();
   remove->callback([&ctx, rname] {
+    ctx.allow_start();
     ctx.call<proto::Req::device_remove>({*rname}, "cannot remove device " + *rname, device_explain(*rname));
     ctx.print(json{{"removed", *rname}}, "removed " + *rname);
   });
@@ -170,6 +172,7 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
                                                  : "Unplug a device (its open handles stop working)");
     v->add_option("DEVICE", *pname, "The device's name")->required();
     v->callback([&ctx, pname, present] {
+      ctx.allow_start();
       ctx.call<proto::Req::device_plug>({*pname, present ? 1u : 0u},
                                         std::string("cannot ") + (present ? "plug in " : "unplug ") + *pname,
                                         device_explain(*pname));
@@ -196,6 +199,7 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
     set->footer(footer);
   }
   set->callback([&ctx, so] {
+    ctx.allow_start();
     // Checked here first for a precise message; the server checks again.
     devices::Config scratch = devices::Config::camera("x");
     if (auto e = devices::apply_setting(scratch, so->key, so->values); !e.empty()) throw Failure(e);

@@ -101,10 +101,11 @@ int32_t send(Context& ctx, uint32_t hwnd, uint32_t msg, uint32_t wp = 0, uint32_
 }
 
 proto::WindowInfo info_of(Context& ctx, uint32_t hwnd) {
-  return ctx.call<proto::Req::window_info>({hwnd}, "cannot read window " + hex32(hwnd),
-                                           [](uint32_t st) -> std::string {
-                                             return st == kErrInvalidWindowHandle ? "no such window" : "";
-                                           }).info;
+  return readable(ctx, ctx.call<proto::Req::window_info>({hwnd}, "cannot read window " + hex32(hwnd),
+                                                         [](uint32_t st) -> std::string {
+                                                           return st == kErrInvalidWindowHandle ? "no such window"
+                                                                                                : "";
+                                                         }).info);
 }
 
 std::vector<proto::WindowInfo> children(Context& ctx, uint32_t parent) {
@@ -116,7 +117,7 @@ std::vector<proto::WindowInfo> children(Context& ctx, uint32_t parent) {
   // In Z order, which for a dialog's controls is their creation order.
   for (uint32_t h : rep.hwnds) {
     proto::window_info_rep r;
-    if (ctx.try_call<proto::Req::window_info>({h}, r) == 0) out.push_back(r.info);
+    if (ctx.try_call<proto::Req::window_info>({h}, r) == 0) out.push_back(readable(ctx, r.info));
   }
   return out;
 }
@@ -142,7 +143,9 @@ bool is_class(const proto::WindowInfo& w, const char* cls) { return iequals(w.cl
 // ---- menus ---------------------------------------------------------------------
 
 std::vector<proto::MenuItem> open_menus(Context& ctx) {
-  return ctx.call<proto::Req::menu_list>({}, "cannot list the menus").items;
+  auto items = ctx.call<proto::Req::menu_list>({}, "cannot list the menus").items;
+  for (auto& m : items) m.text = ctx.from_machine(m.text);
+  return items;
 }
 
 std::string flags_text(uint32_t f) {
@@ -218,7 +221,12 @@ std::string menu_text(const std::vector<proto::MenuItem>& items) {
 // ---- message boxes and file dialogs ---------------------------------------------------
 
 std::vector<proto::MsgBox> boxes(Context& ctx, bool log) {
-  return ctx.call<proto::Req::msgbox_list>({log ? 1u : 0u}, "cannot list the message boxes").boxes;
+  auto list = ctx.call<proto::Req::msgbox_list>({log ? 1u : 0u}, "cannot list the message boxes").boxes;
+  for (auto& b : list) {
+    b.caption = ctx.from_machine(b.caption);
+    b.text = ctx.from_machine(b.text);
+  }
+  return list;
 }
 
 json box_json(const proto::MsgBox& b) {
@@ -244,7 +252,7 @@ std::vector<proto::WindowInfo> file_dialogs(Context& ctx) {
     if (ctx.try_call<proto::Req::window_info>({h}, r)) continue;
     for (auto& c : children(ctx, h))
       if (c.id == kFileNameEdit && is_class(c, "Edit")) {
-        out.push_back(r.info);
+        out.push_back(readable(ctx, r.info));
         break;
       }
   }
@@ -469,7 +477,8 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
     uint32_t hwnd = parse_window(*dlg);
     proto::WindowInfo w = control_of(ctx, hwnd, *ctl);
     if (w.style & WS_DISABLED) throw Failure("control " + *ctl + " is disabled");
-    std::vector<uint8_t> data(arg->begin(), arg->end());
+    std::string text = ctx.to_machine(*arg);
+    std::vector<uint8_t> data(text.begin(), text.end());
     data.push_back(0);
     send(ctx, w.hwnd, WM_SETTEXT, 0, 0, std::move(data));
     wait_idle(ctx);
@@ -571,7 +580,8 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
     auto list = file_dialogs(ctx);
     if (list.empty()) throw Failure("no file dialog is open");
     uint32_t h = list.front().hwnd;
-    std::vector<uint8_t> data(path->begin(), path->end());
+    std::string name = ctx.to_machine(*path, "the file name");
+    std::vector<uint8_t> data(name.begin(), name.end());
     data.push_back(0);
     send(ctx, child_with_id(ctx, h, kFileNameEdit).hwnd, WM_SETTEXT, 0, 0, std::move(data));
     post(ctx, child_with_id(ctx, h, 1).hwnd, BM_CLICK, 0, 0);

@@ -129,7 +129,8 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
     auto rep = ctx.call<proto::Req::hook_list>({0}, "cannot list the hooks");
     json j = json::array();
     std::string text;
-    for (const auto& h : rep.hooks) {
+    for (auto h : rep.hooks) {
+      h.module = ctx.from_machine(h.module);
       j.push_back({{"hook", h.hook},
                    {"pid", h.pid},
                    {"tid", h.tid},

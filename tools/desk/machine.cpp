@@ -43,6 +43,7 @@ bool wait_for_hangup(int fd, int timeout_ms) {
 void add_machine_verbs(CLI::App& app, Context& ctx) {
   CLI::App* init = app.add_subcommand("init", "Make sure the machine exists and print its directory");
   init->callback([&ctx] {
+    ctx.allow_start();
     const auto& h = ctx.hello();
     ctx.print(json{{"machine", h.machine_dir}}, h.machine_dir);
   });
@@ -57,6 +58,7 @@ void add_machine_verbs(CLI::App& app, Context& ctx) {
       "Without --clock the machine keeps its clock mode. On the manual clock time moves only\n"
       "through 'desk clock advance MS'.");
   start->callback([&ctx, clock_mode] {
+    ctx.allow_start();
     ctx.call<proto::Req::set_persistent>({1}, "cannot keep the session server running");
     if (!clock_mode->empty())
       ctx.call<proto::Req::clock_set_mode>({*clock_mode == "manual" ? 1u : 0u},
@@ -80,12 +82,22 @@ void add_machine_verbs(CLI::App& app, Context& ctx) {
       return;
     }
     auto st = ctx.call<proto::Req::status>({}, "cannot read the server's status");
+    // What runs now is what the server ends: say so, as a person wants to know.
+    auto ps = ctx.call<proto::Req::ps>({}, "cannot list the processes");
+    json ended = json::array();
+    std::string t;
+    for (const auto& p : ps.processes) {
+      if (p.kind != 0 || p.state == 2) continue;
+      std::string image = ctx.from_machine(p.image);
+      ended.push_back({{"pid", p.pid}, {"image", image}});
+      t += "ended process " + std::to_string(p.pid) + " " + image + "\n";
+    }
     ctx.call<proto::Req::shutdown>({1}, "the session server refused to stop");
     if (!wait_for_hangup(ctx.channel().socket(), kStopTimeoutMs))
       throw Failure("session server " + std::to_string(st.server_pid) + " of " + dir +
                     " did not end within " + std::to_string(kStopTimeoutMs / 1000) + " s");
-    ctx.print(json{{"machine", dir}, {"stopped", true}, {"server_pid", st.server_pid}},
-              "machine " + dir + ": stopped session server " + std::to_string(st.server_pid));
+    ctx.print(json{{"machine", dir}, {"stopped", true}, {"server_pid", st.server_pid}, {"ended", ended}},
+              t + "machine " + dir + ": stopped session server " + std::to_string(st.server_pid));
   });
 
   CLI::App* status = app.add_subcommand(
@@ -99,6 +111,7 @@ void add_machine_verbs(CLI::App& app, Context& ctx) {
     }
     auto st = ctx.call<proto::Req::status>({}, "cannot read the server's status");
     auto m = ctx.call<proto::Req::machine_info>({}, "cannot read the machine's settings");
+    m.country = ctx.from_machine(m.country);
     auto ps = ctx.call<proto::Req::ps>({}, "cannot list the processes");
     uint32_t programs = 0;
     for (const auto& p : ps.processes) programs += p.kind == 0;

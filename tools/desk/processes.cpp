@@ -84,11 +84,12 @@ void add_process_verbs(CLI::App& app, Context& ctx) {
       "Without --stdout the program's output is discarded.");
   ctx.pass_rest(run, &ro->args);
   run->callback([&ctx, ro] {
+    ctx.allow_start();
     uint32_t timeout = parse_timeout(ro->timeout);
     proto::run_req q;
-    q.image = ro->image;
-    q.args = ro->args;
-    q.cwd = ro->cwd;
+    q.image = ctx.to_machine(ro->image, "the program's path");
+    for (const auto& a : ro->args) q.args.push_back(ctx.to_machine(a, "an argument"));
+    q.cwd = ctx.to_machine(ro->cwd, "--cwd");
     if (!ro->out.empty()) q.stdout_path = absolute_host_path(ro->out);
     auto rep = ctx.call<proto::Req::run>(q, "cannot run " + ro->image, [&](uint32_t st) -> std::string {
       switch (st) {
@@ -119,6 +120,10 @@ void add_process_verbs(CLI::App& app, Context& ctx) {
   ps->add_flag("--all", *all, "Also list tools (desk itself and other clients that are not programs)");
   ps->callback([&ctx, all] {
     auto rep = ctx.call<proto::Req::ps>({}, "cannot list the processes");
+    for (auto& p : rep.processes) {
+      p.image = ctx.from_machine(p.image);
+      p.cmdline = ctx.from_machine(p.cmdline);
+    }
     json j = json::array();
     std::string t;
     char line[256];
@@ -181,6 +186,7 @@ void add_process_verbs(CLI::App& app, Context& ctx) {
       "Creates the missing folders and a symbolic link to the absolute host path; an existing\n"
       "link is replaced atomically. Anything else already at WINPATH is left alone (error).");
   install->callback([&ctx, io] {
+    ctx.allow_start();
     std::string target = absolute_host_path(io->host);
     struct stat st;
     if (stat(target.c_str(), &st) != 0)

@@ -37,10 +37,19 @@ struct KeyPath {
   uint32_t hkey = 0;
   std::string root;  // long name
   std::string sub;   // below the root, no trailing backslash; empty for the root
+  std::string bytes;  // `sub` in the machine's code page, as the registry holds it
   std::string full() const { return sub.empty() ? root : root + "\\" + sub; }
+  std::string full_bytes() const { return bytes.empty() ? root : root + "\\" + bytes; }
+  // A subkey by the name the registry gave.
+  KeyPath child(Context& ctx, const std::string& name_bytes) const {
+    KeyPath c = *this;
+    c.sub += "\\" + ctx.from_machine(name_bytes);
+    c.bytes += "\\" + name_bytes;
+    return c;
+  }
 };
 
-KeyPath parse_key(std::string_view text) {
+KeyPath parse_key(Context& ctx, std::string_view text) {
   size_t slash = text.find('\\');
   std::string_view root = text.substr(0, slash);
   KeyPath k;
@@ -56,6 +65,7 @@ KeyPath parse_key(std::string_view text) {
                   "HKEY_CLASSES_ROOT (HKCR) or HKEY_USERS (HKU)");
   if (slash != std::string_view::npos) k.sub = text.substr(slash + 1);
   while (!k.sub.empty() && k.sub.back() == '\\') k.sub.pop_back();
+  k.bytes = ctx.to_machine(k.sub, "the key");
   return k;
 }
 
@@ -75,11 +85,11 @@ class OpenKey {
  public:
   OpenKey(Context& ctx, const KeyPath& k, bool create) : ctx_(ctx) {
     if (create) {
-      proto::reg_create_req q{k.hkey, k.sub, 0, KEY_WRITE};
+      proto::reg_create_req q{k.hkey, k.bytes, 0, KEY_WRITE};
       h_ = ctx.call<proto::Req::reg_create>(q, "cannot create registry key " + k.full(), key_explain())
                .hkey;
     } else {
-      proto::reg_open_req q{k.hkey, k.sub, KEY_READ};
+      proto::reg_open_req q{k.hkey, k.bytes, KEY_READ};
       h_ = ctx.call<proto::Req::reg_open>(q, "registry key " + k.full(), key_explain()).hkey;
     }
   }
@@ -195,11 +205,23 @@ void render(uint32_t type, const std::vector<uint8_t>& data, std::string& text, 
   j = hex_bytes(data);
 }
 
-json value_json(const std::string& name, uint32_t type, const std::vector<uint8_t>& data,
+bool is_text(uint32_t type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_LINK || type == REG_MULTI_SZ;
+}
+
+// A value as the registry gave it (name and texts in the machine's code
+// page), shown in UTF-8; its size stays the stored one.
+json value_json(Context& ctx, const std::string& name_bytes, uint32_t type, const std::vector<uint8_t>& data,
                 std::string& line) {
+  std::string name = ctx.from_machine(name_bytes);
+  std::vector<uint8_t> shown = data;
+  if (is_text(type)) {
+    std::string t = ctx.from_machine(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    shown.assign(t.begin(), t.end());
+  }
   std::string text;
   json d;
-  render(type, data, text, d);
+  render(type, shown, text, d);
   line = "    " + value_label(name) + "    " + type_name(type) + "    " + text + "\n";
   return {{"name", name}, {"type", type_name(type)}, {"size", data.size()}, {"data", d}};
 }
@@ -323,12 +345,8 @@ void delete_tree(Context& ctx, const KeyPath& k) {
     OpenKey key(ctx, k, false);
     children = subkeys_of(ctx, key.get());
   }
-  for (const std::string& c : children) {
-    KeyPath child = k;
-    child.sub += "\\" + c;
-    delete_tree(ctx, child);
-  }
-  ctx.call<proto::Req::reg_delete_key>({k.hkey, k.sub}, "cannot delete registry key " + k.full(),
+  for (const std::string& c : children) delete_tree(ctx, k.child(ctx, c));
+  ctx.call<proto::Req::reg_delete_key>({k.hkey, k.bytes}, "cannot delete registry key " + k.full(),
                                        key_explain());
 }
 
@@ -354,6 +372,24 @@ std::string read_input(const std::string& file) {
     throw Failure(file + " is too large to import (" + std::to_string(text.size()) +
                   " bytes; at most " + std::to_string(kMaxImportBytes) + ")");
   return text;
+}
+
+// A .reg file's UTF-8 text in the machine's code page; a line that cannot be
+// is named, and nothing is imported. A UTF-16 file goes as it is: the
+// registry reads those itself.
+std::string machine_text(Context& ctx, const std::string& text, const std::string& file) {
+  if (text.rfind("\xFF\xFE", 0) == 0) return text;
+  size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  std::string out;
+  for (size_t line = 1; start <= text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += ctx.to_machine(std::string_view(text).substr(start, end - start),
+                          file + ": line " + std::to_string(line));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
 }
 
 bool write_fd(int fd, const std::string& text, int& err) {
@@ -453,17 +489,17 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
       "With --json: {key, values: [{name, type, size, data}], subkeys}; data is a string, a\n"
       "number, a list of strings (multi_sz) or hex bytes (binary and other types).");
   get->callback([&ctx, go, get] {
-    KeyPath k = parse_key(go->key);
+    KeyPath k = parse_key(ctx, go->key);
     OpenKey key(ctx, k, false);
     std::string t = k.full() + "\n", line;
     if (get->count("VALUE")) {
       std::string name = value_name_arg(go->value);
       proto::reg_query_value_rep r;
-      uint32_t st = ctx.try_call<proto::Req::reg_query_value>({key.get(), name}, r);
+      uint32_t st = ctx.try_call<proto::Req::reg_query_value>({key.get(), ctx.to_machine(name, "the value name")}, r);
       if (st == kErrFileNotFound)
         throw Failure("registry key " + k.full() + " has no value " + value_label(name));
       if (st) ctx.fail(st, "cannot read value " + value_label(name) + " of " + k.full(), {});
-      json j = value_json(name, r.type, r.data, line);
+      json j = value_json(ctx, ctx.to_machine(name), r.type, r.data, line);
       j["key"] = k.full();
       ctx.print(j, t + line);
       return;
@@ -474,10 +510,11 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
       uint32_t st = ctx.try_call<proto::Req::reg_enum_value>({key.get(), i}, r);
       if (st == kErrNoMoreItems) break;
       if (st) ctx.fail(st, "cannot list the values of " + k.full(), {});
-      values.push_back(value_json(r.name, r.type, r.data, line));
+      values.push_back(value_json(ctx, r.name, r.type, r.data, line));
       t += line;
     }
     auto subkeys = subkeys_of(ctx, key.get());
+    for (auto& name : subkeys) name = ctx.from_machine(name);
     if (!subkeys.empty()) t += "\n";
     for (const auto& s : subkeys) t += k.full() + "\\" + s + "\n";
     ctx.print(json{{"key", k.full()}, {"values", values}, {"subkeys", subkeys}}, t);
@@ -503,12 +540,17 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
       "                 (no argument: an empty list; items cannot be empty)\n"
       "Use -- before DATA that starts with '-'.");
   set->callback([&ctx, so] {
-    KeyPath k = parse_key(so->key);
+    ctx.allow_start();
+    KeyPath k = parse_key(ctx, so->key);
     uint32_t type = parse_type(so->type);
-    std::vector<uint8_t> bytes = encode_data(type, so->data);
+    std::vector<std::string> data = so->data;
+    if (is_text(type))
+      for (auto& item : data) item = ctx.to_machine(item, "the data");
+    std::vector<uint8_t> bytes = encode_data(type, data);
     std::string name = value_name_arg(so->value);
+    std::string name_bytes = ctx.to_machine(name, "the value name");
     OpenKey key(ctx, k, true);
-    proto::reg_set_value_req q{key.get(), name, type, bytes};
+    proto::reg_set_value_req q{key.get(), name_bytes, type, bytes};
     ctx.call<proto::Req::reg_set_value>(q, "cannot set " + value_label(name) + " in " + k.full(),
                                         [](uint32_t st) -> std::string {
                                           if (st == kErrInvalidParameter)
@@ -516,7 +558,7 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
                                           return {};
                                         });
     std::string line;
-    json j = value_json(name, type, bytes, line);
+    json j = value_json(ctx, name_bytes, type, bytes, line);
     j["key"] = k.full();
     ctx.print(j, k.full() + "\n" + line);
   });
@@ -530,12 +572,13 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
   del->add_option("VALUE", dopt->value, "The value; @ or \"\" for the default value");
   del->footer("Root keys, HKLM\\SOFTWARE and HKLM\\SOFTWARE\\Classes cannot be deleted.");
   del->callback([&ctx, dopt, del] {
-    KeyPath k = parse_key(dopt->key);
+    ctx.allow_start();
+    KeyPath k = parse_key(ctx, dopt->key);
     if (del->count("VALUE")) {
       std::string name = value_name_arg(dopt->value);
       OpenKey key(ctx, k, false);
       proto::reg_delete_value_rep r;
-      uint32_t st = ctx.try_call<proto::Req::reg_delete_value>({key.get(), name}, r);
+      uint32_t st = ctx.try_call<proto::Req::reg_delete_value>({key.get(), ctx.to_machine(name, "the value name")}, r);
       if (st == kErrFileNotFound)
         throw Failure("registry key " + k.full() + " has no value " + value_label(name));
       if (st) ctx.fail(st, "cannot delete value " + value_label(name) + " of " + k.full(), {});
@@ -559,11 +602,13 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
       "nothing is changed, and desk exits with 1. UTF-8 and UTF-16 files (what Windows'\n"
       "registry editor writes) are read.");
   imp->callback([&ctx, import_file] {
-    std::string text = read_input(*import_file);
+    ctx.allow_start();
+    std::string text = machine_text(ctx, read_input(*import_file), *import_file);
     auto rep = ctx.call<proto::Req::reg_import>({text}, "cannot import " + *import_file);
     if (!rep.errors.empty()) {
       std::cout.flush();
-      for (const auto& e : rep.errors) std::fprintf(stderr, "desk: %s: %s\n", import_file->c_str(), e.c_str());
+      for (const auto& e : rep.errors)
+        std::fprintf(stderr, "desk: %s: %s\n", import_file->c_str(), ctx.from_machine(e).c_str());
       throw Failure(*import_file + ": nothing was imported (" + std::to_string(rep.errors.size()) +
                     (rep.errors.size() == 1 ? " problem)" : " problems)"));
     }
@@ -580,9 +625,10 @@ void add_registry_verbs(CLI::App& app, Context& ctx) {
                   "The file to write (replaced as a whole; a device or a pipe is written through); "
                   "default stdout");
   exp->callback([&ctx, eo] {
-    KeyPath k = parse_key(eo->key);
-    auto rep = ctx.call<proto::Req::reg_export>({k.full()}, "cannot export registry key " + k.full(),
+    KeyPath k = parse_key(ctx, eo->key);
+    auto rep = ctx.call<proto::Req::reg_export>({k.full_bytes()}, "cannot export registry key " + k.full(),
                                                 key_explain());
+    rep.text = ctx.from_machine(rep.text);
     if (eo->file.empty() || eo->file == "-") {
       if (ctx.json_output)
         ctx.print(json{{"key", k.full()}, {"text", rep.text}}, "");

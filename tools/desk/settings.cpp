@@ -20,6 +20,7 @@ std::string locale_name(uint32_t id) {
 
 void print_locale(Context& ctx) {
   auto m = ctx.call<proto::Req::machine_info>({}, "cannot read the machine's settings");
+  m.country = ctx.from_machine(m.country);
   ctx.print(json{{"locale", m.locale}, {"name", locale_name(m.locale)}, {"country", m.country}},
             "locale " + std::to_string(m.locale) + " (" + hex32(m.locale) + ") " +
                 locale_name(m.locale) + ", country \"" + m.country + "\"");
@@ -72,6 +73,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
     }
     bool set_country = locale->count("--country") > 0;
     if (lo->lcid.empty() && !set_country) return print_locale(ctx);
+    ctx.allow_start();
     proto::set_locale_req q;
     if (!lo->lcid.empty()) {
       q.locale = static_cast<uint32_t>(parse_number(lo->lcid, "LCID", 1, 0xFFFFF));
@@ -83,7 +85,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
         throw Failure("the country text is too long (" + std::to_string(lo->country.size()) +
                       " characters; at most " + std::to_string(kMaxCountryText) + ")");
       q.set_country = 1;
-      q.country = lo->country;
+      q.country = ctx.to_machine(lo->country, "the country text");
     }
     ctx.call<proto::Req::set_locale>(q, "cannot set the locale");
     print_locale(ctx);
@@ -97,6 +99,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
       "so that their fallback can be tried.");
   language->callback([&ctx, langid] {
     if (!langid->empty()) {
+      ctx.allow_start();
       uint32_t id = static_cast<uint32_t>(parse_number(*langid, "LANGID", 1, 0xFFFF));
       ctx.call<proto::Req::set_language>({id}, "cannot set the language");
     }
@@ -131,6 +134,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
     char l = parse_letter(dro->letter);
     std::string name = std::string(1, l) + ":";
     if (dro->remove || !dro->dir.empty()) {
+      ctx.allow_start();
       proto::set_drive_req q{static_cast<uint32_t>(l), ""};
       if (dro->remove) {
         if (!dro->dir.empty()) throw Failure("--remove takes no HOSTDIR");
@@ -162,6 +166,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
       "Existing names are matched case-insensitively; missing ones are kept as given. A\n"
       "relative path is taken from C:\\.");
   path->callback([&ctx, winpath] {
+    ctx.allow_start();
     std::string full;
     std::string host = host_path_of(ctx, *winpath, &full);
     ctx.print(json{{"winpath", full}, {"path", host}}, host);

@@ -15,7 +15,9 @@ void add_sound_verbs(CLI::App& app, Context& ctx) {
     auto rep = ctx.call<proto::Req::sounds_read>({}, "cannot read the sounds played");
     json j = json::array();
     std::string text;
-    for (const auto& s : rep.entries) {
+    for (auto s : rep.entries) {
+      s.name = ctx.from_machine(s.name);
+      s.path = ctx.from_machine(s.path);
       j.push_back({{"time_ms", s.time_ms}, {"pid", s.pid}, {"name", s.name}, {"how", s.how}, {"path", s.path}});
       char head[48];
       std::snprintf(head, sizeof head, "%10llu %7u  ", static_cast<unsigned long long>(s.time_ms), s.pid);

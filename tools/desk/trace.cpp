@@ -24,14 +24,22 @@ std::string entry_text(const proto::TraceEntry& e) {
   return head + text + "\n";
 }
 
+// One reply's entries after `after`, waiting up to `wait_ms` for a first
+// one; their texts in UTF-8.
+std::vector<proto::TraceEntry> read_batch(Context& ctx, uint64_t after, uint32_t pid, uint32_t wait_ms) {
+  auto rep = ctx.call<proto::Req::trace_read>({after, pid, wait_ms}, "cannot read the debug output");
+  for (auto& e : rep.entries) e.text = ctx.from_machine(e.text);
+  return std::move(rep.entries);
+}
+
 // Reads the entries after `after` (one reply holds a limited number).
 std::vector<proto::TraceEntry> read_all(Context& ctx, uint64_t after, uint32_t pid) {
   std::vector<proto::TraceEntry> all;
   for (;;) {
-    auto rep = ctx.call<proto::Req::trace_read>({after, pid, 0}, "cannot read the debug output");
-    if (rep.entries.empty()) return all;
-    after = rep.entries.back().seq;
-    for (auto& e : rep.entries) all.push_back(std::move(e));
+    auto batch = read_batch(ctx, after, pid, 0);
+    if (batch.empty()) return all;
+    after = batch.back().seq;
+    for (auto& e : batch) all.push_back(std::move(e));
   }
 }
 
@@ -80,9 +88,7 @@ void add_trace_verbs(CLI::App& app, Context& ctx) {
         after = e.seq;
       }
       std::fflush(stdout);
-      auto rep = ctx.call<proto::Req::trace_read>({after, pid, kFollowPollMs},
-                                                  "cannot read the debug output");
-      entries = std::move(rep.entries);
+      entries = read_batch(ctx, after, pid, kFollowPollMs);
     }
   });
 
@@ -122,9 +128,7 @@ void add_trace_verbs(CLI::App& app, Context& ctx) {
         throw Failure("no debug output line containing \"" + wo->text + "\" within " +
                           seconds(timeout) + " s",
                       kExitTimeout);
-      auto rep = ctx.call<proto::Req::trace_read>({after, pid, static_cast<uint32_t>(left)},
-                                                  "cannot read the debug output");
-      for (const auto& e : rep.entries) {
+      for (const auto& e : read_batch(ctx, after, pid, static_cast<uint32_t>(left))) {
         if (e.text.find(wo->text) != std::string::npos) {
           ctx.print(entry_json(e), entry_text(e));
           return;

@@ -20,10 +20,11 @@ std::vector<Icon> tray_icons(Context& ctx) {
   std::vector<Icon> out;
   for (auto& t : rep.icons) {
     Icon i{t, {}, {}};
+    i.t.tip = ctx.from_machine(t.tip);
     proto::icon_describe_rep d;
     if (t.icon && ctx.try_call<proto::Req::icon_describe>({t.icon}, d) == 0) {
-      i.module = d.module;
-      i.name = d.name;
+      i.module = ctx.from_machine(d.module);
+      i.name = ctx.from_machine(d.name);
     }
     out.push_back(std::move(i));
   }

@@ -135,12 +135,12 @@ std::string rect_text(int32_t l, int32_t t, int32_t r, int32_t b) {
 }
 
 proto::WindowInfo window_of(Context& ctx, uint32_t hwnd) {
-  return ctx.call<proto::Req::window_info>({hwnd}, "cannot read window " + hex32(hwnd),
-                                           [](uint32_t st) -> std::string {
-                                             if (st == kErrInvalidWindowHandle)
-                                               return "no such window";
-                                             return {};
-                                           }).info;
+  return readable(ctx, ctx.call<proto::Req::window_info>({hwnd}, "cannot read window " + hex32(hwnd),
+                                                         [](uint32_t st) -> std::string {
+                                                           if (st == kErrInvalidWindowHandle)
+                                                             return "no such window";
+                                                           return {};
+                                                         }).info);
 }
 
 }  // namespace
@@ -161,6 +161,7 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
     q.pid = lo->pid.empty() ? 0 : parse_pid(lo->pid);
     q.all = lo->all ? 1 : 0;
     auto rep = ctx.call<proto::Req::window_list>(q, "cannot list the windows");
+    for (auto& w : rep.windows) w = readable(ctx, w);
     json j = json::array();
     std::string text;
     if (!rep.windows.empty())
@@ -256,14 +257,15 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
       }
       proto::send_message_req q{hwnd, msg, wp, lp, {}, 0};
       bool has_data = v->count("--data") > 0;
+      std::string data = has_data ? ctx.to_machine(mo->data, "--data") : std::string();
       if (msg == WM_COPYDATA) {
         // dwData first, then the bytes, as the receiving process expects them.
         q.data.resize(4);
         std::memcpy(q.data.data(), &lp, 4);
-        q.data.insert(q.data.end(), mo->data.begin(), mo->data.end());
+        q.data.insert(q.data.end(), data.begin(), data.end());
       } else if (msg == WM_SETTEXT) {
         if (!has_data) throw Failure("WM_SETTEXT needs --data TEXT");
-        q.data.assign(mo->data.begin(), mo->data.end());
+        q.data.assign(data.begin(), data.end());
         q.data.push_back(0);
       } else if (has_data) {
         throw Failure("--data goes with WM_COPYDATA and WM_SETTEXT only");
@@ -273,7 +275,7 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
       // desk owns no windows, so nothing is sent to it while it waits.
       int32_t result = static_cast<int32_t>(rep.result);
       if (msg == WM_GETTEXT) {
-        std::string text(rep.data.begin(), rep.data.end());
+        std::string text = ctx.from_machine(std::string(rep.data.begin(), rep.data.end()));
         ctx.print(json{{"result", result}, {"text", text}}, std::to_string(result) + " \"" + text + "\"");
       } else {
         ctx.print(json{{"result", result}}, std::to_string(result));
@@ -296,8 +298,8 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
     uint32_t timeout = parse_timeout(wo->timeout);
     proto::enum_windows_req q;
     q.flags = 1 | (ww->count("--title") ? 2 : 0) | (wo->visible ? 8 : 0);
-    q.class_name = wo->cls;
-    q.title = wo->title;
+    q.class_name = ctx.to_machine(wo->cls, "--class");
+    q.title = ctx.to_machine(wo->title, "--title");
     uint32_t found = 0;
     bool ok = poll_until(timeout, [&] {
       auto rep = ctx.call<proto::Req::enum_windows>(q, "cannot list the windows");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "windows.h"
 
 namespace {
@@ -22,14 +23,7 @@ std::string charset_of(UINT cp) {
       return charset_of(acp);
     }
     case CP_OEMCP: return "CP437";
-    case CP_UTF8: return "UTF-8";
-    case 936: return "GBK";
-    case 949: return "UHC";
-    case 950: return "BIG5";
-    case 874: return "TIS-620";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    default: return "CP" + std::to_string(cp);
+    default: return rtl::charset_of(cp);
   }
 }
 

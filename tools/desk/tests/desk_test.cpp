@@ -579,6 +579,31 @@ TEST_F(Desk, RealProgramOnTheManualClock) {
   EXPECT_EQ(m.must({"clock", "advance", "10"}), "clock manual, " + std::to_string(t0 + 510) + " ms\n");
 }
 
+// The machine's texts are bytes of its code page; desk speaks UTF-8 both ways.
+TEST_F(Desk, TextsAreUtf8HereAndTheCodePageInTheMachine) {
+  const std::string probe = "C:\\Tests\\w32probe.exe";
+  const std::string out = m.dir() + "/probe.txt";
+  m.must({"locale", "1036"});
+  m.must({"reg", "set", "HKCU\\Software\\Café", "Größe", "sz", "Ça va"});
+  json v = js({"reg", "get", "HKCU\\Software\\Café", "Größe"});
+  EXPECT_EQ(v["data"], "Ça va");
+  EXPECT_EQ(v["size"], 6);  // stored as code page 1252: one byte a character and the NUL
+  EXPECT_EQ(v["key"], "HKEY_CURRENT_USER\\Software\\Café");
+  // A program of the machine finds the key and the value by their 1252 names.
+  m.must({"run", "--wait", "--stdout", out, probe, "reg-get", "HKCU\\Software\\Café", "Größe", "64",
+          "trace", "Fréquence"});
+  EXPECT_EQ(slurp(out), "status=0 type=1 size=6 data=\\xc7a va\\x00\n");
+  EXPECT_EQ(m.trace().back(), "Fréquence");
+  EXPECT_NE(m.must({"trace"}).find("  Fréquence\n"), std::string::npos);
+  fails({"run", probe, "trace", "周波数"}, "an argument \"周波数\" has characters that the machine's code page 1252 "
+                                         "cannot hold");
+  fails({"reg", "get", "HKCU\\Software\\Caf\xe9"}, "the key is not UTF-8 text");
+
+  m.must({"locale", "1041"});
+  m.must({"run", "--wait", probe, "trace", "周波数"});
+  EXPECT_EQ(js({"wait", "trace", "波数"})["text"], "周波数");
+}
+
 // ---- the machine itself ---------------------------------------------------------
 
 TEST_F(Desk, StatusStopAndHelp) {
@@ -594,8 +619,8 @@ TEST_F(Desk, StatusStopAndHelp) {
 
   install_host_tools();
   unsigned pid = m.run({"C:\\t\\sleep.exe", "1000"});
-  EXPECT_EQ(m.must({"stop"}), "machine " + m.dir() + ": stopped session server " +
-                                  std::to_string(server) + "\n");
+  EXPECT_EQ(m.must({"stop"}), "ended process " + std::to_string(pid) + " C:\\t\\sleep.exe\nmachine " + m.dir() +
+                                  ": stopped session server " + std::to_string(server) + "\n");
   // Its processes and its server are gone, and status does not start a new one.
   EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1);
   EXPECT_EQ(m.must({"status"}), "machine " + m.dir() + ": not running\n");
