@@ -665,12 +665,32 @@ TEST(DeskAlone, StatusAndStopNeverStartAServer) {
   char tmpl[] = "/tmp/desk-alone-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
+  auto desk = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {desktest::build_bin("desk"), "--machine", dir});
+    return desktest::run_host(args);
+  };
   for (const char* verb : {"status", "stop"}) {
-    Result r = desktest::run_host({desktest::build_bin("desk"), "--machine", dir, verb});
+    Result r = desk({verb});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "machine " + dir + ": not running\n");
   }
+  // Verbs that only look say so instead of starting the machine.
+  for (std::vector<std::string> look : {std::vector<std::string>{"ps"}, {"windows"}, {"tray"}, {"trace"},
+                                        {"menu"}, {"clock"}, {"reg", "get", "HKCU\\Software"}}) {
+    Result r = desk(look);
+    EXPECT_EQ(r.status, 1) << look[0];
+    EXPECT_EQ(r.err, "desk: machine " + dir + " is not running ('desk start' starts it)\n") << look[0];
+  }
   EXPECT_TRUE(fs::is_empty(dir));
+  // A directory that cannot be a machine is a failure, not "not running".
+  for (const char* bad : {"/dev/null", "/dev/null/m"}) {
+    Result r = desktest::run_host({desktest::build_bin("desk"), "--machine", bad, "status"});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+  }
+  Result r = desktest::run_host({desktest::build_bin("desk"), "--machine", "/tmp/" + std::string(120, 'x'), "status"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("too long for its socket"), std::string::npos) << r.err;
   fs::remove_all(dir);
 }
 
