@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "codepage.h"
+#include "codepages.h"
 #include "locales.h"
 
 namespace desk {

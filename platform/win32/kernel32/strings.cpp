@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
+#include "codepages.h"
 #include "windows.h"
 
 namespace {

@@ -1,9 +1,13 @@
 #pragma once
 // Windows' code pages as text drawing and multibyte strings need them: which
-// bytes lead a double-byte character, and the character set (a font's
-// lfCharSet) that goes with each code page.
+// bytes lead a double-byte character, the character set (a font's
+// lfCharSet) that goes with each code page, and the conversion of the
+// machine's texts to and from the host's UTF-8 (through iconv).
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -18,5 +22,16 @@ uint8_t charset_of_code_page(unsigned cp);
 // The code page of character set `charset`; 0 for DEFAULT_CHARSET and for
 // SYMBOL_CHARSET, whose bytes are the font's own codes.
 unsigned code_page_of_charset(uint8_t charset);
+
+// The iconv name of a Windows code page: "CP1252", "GBK" for 936, ...
+std::string charset_of(uint32_t code_page);
+
+// Bytes of `code_page` as UTF-8. Bytes the code page does not define become
+// U+FFFD, so nothing unreadable reaches the host.
+std::string code_page_to_utf8(std::string_view text, uint32_t code_page);
+
+// UTF-8 as bytes of `code_page`; nullopt when the text is not UTF-8 or holds
+// a character the code page cannot (a program would see '?' instead).
+std::optional<std::string> utf8_to_code_page(std::string_view text, uint32_t code_page);
 
 }  // namespace rtl
