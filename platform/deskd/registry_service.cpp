@@ -1,4 +1,5 @@
 // The registry's requests, with Win32 key handles, and its hive files.
+#include "locales.h"
 #include "regfile.h"
 #include "server.h"
 
@@ -219,10 +220,12 @@ uint32_t Server::handle(Ctx&, const proto::reg_export_req& q, proto::reg_export_
 }
 
 uint32_t Server::handle(Ctx&, const proto::reg_import_req& q, proto::reg_import_rep& p) {
-  for (auto& e : reg::import_text(q.text, registry_))
+  const rtl::LocaleInfo* locale = rtl::find_locale(machine_.settings.locale);
+  uint32_t code_page = locale ? locale->ansi_code_page : 1252;
+  for (auto& e : reg::import_text(q.text, registry_, std::nullopt, code_page))
     p.errors.push_back(e.line ? "line " + std::to_string(e.line) + ": " + e.message : e.message);
   if (!p.errors.empty()) return 0;  // nothing was changed
-  return registry_changed(reg::Change::import(q.text));
+  return registry_changed(reg::Change::import(q.text, code_page));
 }
 
 }  // namespace deskd

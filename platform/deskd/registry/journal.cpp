@@ -121,7 +121,9 @@ uint32_t resolve(const Registry& registry, std::string_view path, KeyPtr& base,
 
 uint32_t apply_change(const Change& c, Registry& registry) {
     if (c.kind == Change::Kind::Import)
-        return import_text(c.path, registry).empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+        return import_text(c.path, registry, std::nullopt, c.type ? c.type : kUtf8CodePage).empty()
+                   ? ERROR_SUCCESS
+                   : ERROR_INVALID_PARAMETER;
     KeyPtr base, key;
     std::string_view rest;
     if (uint32_t e = resolve(registry, c.path, base, rest)) return e;

@@ -46,7 +46,10 @@ struct Change {
         return {Kind::DeleteValue, std::move(path), std::move(name), 0, {}};
     }
     static Change delete_tree(std::string path) { return {Kind::DeleteTree, std::move(path), {}, 0, {}}; }
-    static Change import(std::string text) { return {Kind::Import, std::move(text), {}, 0, {}}; }
+    // `type` holds the code page a UTF-16 file's text became (0: UTF-8).
+    static Change import(std::string text, uint32_t code_page) {
+        return {Kind::Import, std::move(text), {}, code_page, {}};
+    }
 };
 
 // Applies one change to the registry, as replay does.

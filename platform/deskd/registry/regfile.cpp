@@ -1,5 +1,7 @@
 #include "regfile.h"
 
+#include "codepages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -261,17 +263,20 @@ bool parse_hex_bytes(std::string_view body, std::vector<uint8_t>& out, std::stri
 
 class Importer {
 public:
-    Importer(Registry& registry, std::optional<Root> hive) : reg_(registry), hive_(hive) {}
+    Importer(Registry& registry, std::optional<Root> hive, uint32_t code_page)
+        : reg_(registry), hive_(hive), code_page_(code_page) {}
 
     std::vector<ImportError> run(std::string_view text) {
         // What Windows' registry editor writes by default: UTF-16LE with a
-        // byte-order mark. Its text becomes the UTF-8 our hives hold, and so
-        // does the string data it writes as hex(1), hex(2) and hex(7).
+        // byte-order mark. Its text becomes the machine's code page, in
+        // which programs set and read values, and so does the string data
+        // it writes as hex(1), hex(2) and hex(7).
         if (text.substr(0, 2) == kUtf16Bom) {
             if (!utf16_to_utf8(text.substr(2), decoded_)) {
                 error(0, "the file starts as UTF-16 but is not valid UTF-16 text");
                 return std::move(errors_);
             }
+            if (!narrow_lines()) return std::move(errors_);
             text = decoded_;
             wide_ = true;
         }
@@ -299,6 +304,26 @@ public:
 
 private:
     enum class Section { None, Open, Failed, Deleted };
+
+    // The decoded text, line by line, in the code page; a line that cannot
+    // be is an error.
+    bool narrow_lines() {
+        std::string out;
+        size_t start = 0;
+        for (size_t line = 1; start <= decoded_.size(); ++line) {
+            size_t end = std::min(decoded_.find('\n', start), decoded_.size());
+            auto narrow = rtl::utf8_to_code_page(std::string_view(decoded_).substr(start, end - start), code_page_);
+            if (!narrow)
+                error(line, "has characters that the machine's code page " + std::to_string(code_page_) +
+                                " cannot hold");
+            else
+                out += *narrow;
+            if (end < decoded_.size()) out += '\n';
+            start = end + 1;
+        }
+        decoded_ = std::move(out);
+        return errors_.empty();
+    }
 
     void error(size_t line, std::string message) {
         if (errors_.size() < kMaxImportErrors)
@@ -414,7 +439,13 @@ private:
                     error(lineno, "hex(" + std::to_string(type) + ") data is not UTF-16 text");
                     return;
                 }
-                data.assign(narrow.begin(), narrow.end());
+                auto bytes = rtl::utf8_to_code_page(narrow, code_page_);
+                if (!bytes) {
+                    error(lineno, "hex(" + std::to_string(type) + ") data has characters that the machine's "
+                                  "code page " + std::to_string(code_page_) + " cannot hold");
+                    return;
+                }
+                data.assign(bytes->begin(), bytes->end());
             }
         } else {
             error(lineno, "unrecognised value data \"" + excerpt(s) + "\"");
@@ -489,6 +520,7 @@ private:
 
     Registry& reg_;
     std::optional<Root> hive_;
+    uint32_t code_page_;
     std::string decoded_;  // the text of a UTF-16 file
     bool wide_ = false;
     std::vector<std::string_view> lines_;
@@ -624,16 +656,16 @@ uint32_t export_text(const Registry& registry, std::string_view full_path, std::
 }
 
 std::vector<ImportError> import_text(std::string_view text, Registry& registry,
-                                     std::optional<Root> hive) {
+                                     std::optional<Root> hive, uint32_t code_page) {
     // A rehearsal on an empty registry finds every problem: what can fail
     // depends on the text and on the keys every registry has, never on what
     // else a registry holds.
     {
         Registry rehearsal;
-        auto errors = Importer(rehearsal, hive).run(text);
+        auto errors = Importer(rehearsal, hive, code_page).run(text);
         if (!errors.empty()) return errors;
     }
-    return Importer(registry, hive).run(text);
+    return Importer(registry, hive, code_page).run(text);
 }
 
 bool save_atomic(const std::filesystem::path& path, std::string_view text, std::string& error) {
@@ -674,7 +706,7 @@ LoadResult load_hive(const std::filesystem::path& path, Registry& registry, Root
     std::string read_error;
     if (!read_file(path, text, read_error)) result.errors.push_back({0, read_error});
     // A damaged hive gives everything that can be read.
-    if (result.errors.empty()) result.errors = Importer(registry, hive).run(text);
+    if (result.errors.empty()) result.errors = Importer(registry, hive, kUtf8CodePage).run(text);
     if (result.errors.empty()) {
         result.status = LoadResult::Status::Loaded;
         registry.set_dirty(hive, false);

@@ -38,9 +38,12 @@ uint32_t export_text(const Registry& registry, std::string_view full_path, std::
 // every problem is returned with its line number; then nothing was changed.
 // An empty result means all of it was applied. With `hive` set, sections
 // outside that hive are refused (HKEY_CLASSES_ROOT belongs to
-// HKEY_LOCAL_MACHINE).
+// HKEY_LOCAL_MACHINE). The text of a UTF-16 file becomes `code_page`, the
+// machine's ANSI code page; other files are taken byte for byte.
+inline constexpr uint32_t kUtf8CodePage = 65001;
 std::vector<ImportError> import_text(std::string_view text, Registry& registry,
-                                     std::optional<Root> hive = std::nullopt);
+                                     std::optional<Root> hive = std::nullopt,
+                                     uint32_t code_page = kUtf8CodePage);
 
 // Replaces `path` with `text` so that a crash at any moment leaves either
 // the old or the new file: writes a temporary file in the same directory,

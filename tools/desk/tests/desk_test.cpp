@@ -284,7 +284,10 @@ TEST_F(Desk, RegistryImportsUtf16Files) {
   std::ofstream(file, std::ios::binary) << utf16;
   m.must({"reg", "import", file.string()});
   EXPECT_EQ(js({"reg", "get", "HKCU\\Software\\Wide", "Number"})["data"], 60);
-  EXPECT_EQ(js({"reg", "get", "HKCU\\Software\\Wide", "Text"})["size"], 11);
+  // Its text becomes the machine's code page (1252): one byte for the é.
+  json text = js({"reg", "get", "HKCU\\Software\\Wide", "Text"});
+  EXPECT_EQ(text["size"], 10);
+  EXPECT_EQ(text["data"], "Fr\u00e9quence");
 }
 
 // ---- processes --------------------------------------------------------------

@@ -76,7 +76,7 @@ const std::vector<Change> kHistory = {
     Change::delete_value("HKEY_CURRENT_USER\\Software\\Kept", "C"),
     set("HKEY_CURRENT_USER\\Software\\Kept", "C", "5"),
     Change::import(
-        "Windows Registry Editor Version 5.00\n\n[HKEY_USERS\\.DEFAULT\\Imported]\n\"E\"=dword:00000006\n"),
+        "Windows Registry Editor Version 5.00\n\n[HKEY_USERS\\.DEFAULT\\Imported]\n\"E\"=dword:00000006\n", 1252),
 };
 
 TEST_F(JournalTest, ReplayGivesWhatWasApplied) {

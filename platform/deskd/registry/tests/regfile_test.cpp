@@ -316,6 +316,22 @@ TEST(RegImport, ReadsUtf16FilesAsWindowsWritesThem) {
               std::set<size_t>{3});
     EXPECT_EQ(lines_of(import_text(wide("Windows Registry Editor Version 5.00\r\n") + "\x5B", untouched)),
               std::set<size_t>{0});
+
+    // In a machine the text becomes its ANSI code page, in which its
+    // programs set and read values; what the code page cannot hold is a
+    // bad line.
+    Registry western;
+    errors = import_text(wide("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Fr\u00e9quence]\r\n"
+                              "\"Nom\"=\"Cam\u00e9ra\"\r\n\"Path\"=hex(2):25,00,e9,00,00,00\r\n"),
+                         western, std::nullopt, 1252);
+    ASSERT_TRUE(errors.empty()) << describe(errors);
+    EXPECT_EQ(query(western, "HKCU\\Fr\xe9quence", "Nom").data, sz("Cam\xe9ra"));
+    EXPECT_EQ(query(western, "HKCU\\Fr\xe9quence", "Path").data, sz("%\xe9"));
+    for (const char* line : {"\"a\"=\"\u5468\"", "\"a\"=hex(2):68,54,00,00"})
+        EXPECT_EQ(lines_of(import_text(wide(std::string("Windows Registry Editor Version 5.00\r\n"
+                                                        "[HKEY_CURRENT_USER\\W]\r\n") + line + "\r\n"),
+                                       untouched, std::nullopt, 1252)),
+                  std::set<size_t>{3}) << line;
     EXPECT_FALSE(exists(untouched, "HKCU\\W"));
 }
 
