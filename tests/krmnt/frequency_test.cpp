@@ -270,6 +270,69 @@ TEST(Frequency, TheCheckMarkFollowsTheLastFrequencyRead) {
   }
 }
 
+// What a person reads and types is UTF-8, whatever the machine's code page;
+// an item of the submenu is chosen by its path.
+TEST(Frequency, TheMenuIsReadAndChosenInTheMachinesLanguage) {
+  struct Case {
+    const char* lcid;
+    const char* submenu;
+    const char* exit;
+    const char* choice;
+    int code;
+  };
+  const Case cases[] = {{"1036", "Fréquence", "Quitter", "60Hz", 2}, {"1041", "周波数", "退出", "50Hz", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lcid);
+    Machine m;
+    set_customer(m, "40");
+    m.must({"device", "set", kCamera, "powerline", "0"});
+    m.must({"locale", c.lcid});
+    m.must({"language", c.lcid});
+    start(m);
+    m.must({"tray", "click", "--right"});
+    // On the manual clock nothing opens until the clock moves: no wait.
+    EXPECT_EQ(m.must({"menu"}), "no menu is open\n");
+    advance(m, 100);
+    json items = desk_json(m, {"menu"});
+    EXPECT_FALSE(item(items, c.submenu).is_null()) << items.dump();
+    EXPECT_FALSE(item(items, c.exit).is_null()) << items.dump();
+    EXPECT_NE(m.must({"menu"}).find("\"" + std::string(c.submenu) + "\"  [submenu]"), std::string::npos);
+    m.must({"menu", "choose", c.submenu, c.choice});
+    EXPECT_EQ(powerline(m), c.code);
+  }
+}
+
+// As a person types it on the real clock: the menu opens a moment after the
+// click, and the menu verbs wait for it.
+TEST(Frequency, TheMenuIsChosenRightAfterTheClickOnTheRealClock) {
+  Machine m(false);
+  set_customer(m, "40");
+  m.must({"device", "set", kCamera, "powerline", "1"});
+  start(m);
+  m.must({"tray", "click", "--right"});
+  m.must({"menu", "choose", "Camera Frequency", "60Hz"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(powerline(m), 2);
+  EXPECT_EQ(m.must({"menu", "--timeout", "0.1"}), "no menu is open\n");
+
+  m.must({"tray", "click", "--right"});
+  EXPECT_FALSE(item(desk_json(m, {"menu"}), "Exit").is_null());
+  for (auto [path, says] : {std::pair<std::vector<std::string>, std::string>{
+                                {"60Hz"}, "no item \"60Hz\" in the open menu; it has \"Camera Frequency\" (submenu), "
+                                          "\"Exit\" (an item of a submenu is chosen by its path: desk menu choose "
+                                          "\"Camera Frequency\" ITEM)"},
+                            {{"Camera Frequency", "70Hz"},
+                             "no item \"70Hz\" in the submenu \"Camera Frequency\"; it has \"50Hz\", \"60Hz\""},
+                            {{"Exit", "60Hz"}, "menu item \"Exit\" has no submenu"}}) {
+    path.insert(path.begin(), {"menu", "choose"});
+    desktest::Result r = m.desk(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "desk: " + says + "\n");
+  }
+  m.must({"menu", "cancel"});
+  EXPECT_EQ(powerline(m), 2);
+}
+
 TEST(Frequency, WithoutTheCameraOnlyExitIsUsable) {
   Machine m;
   set_customer(m, "0");

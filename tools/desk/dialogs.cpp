@@ -29,6 +29,8 @@ constexpr uint32_t WS_VISIBLE = 0x10000000u, WS_DISABLED = 0x08000000u, WS_TABST
 constexpr uint32_t kFileNameEdit = 0x0480;
 constexpr uint32_t kErrInvalidWindowHandle = 1400;
 constexpr uint32_t kIdleTimeoutMs = 30000;
+// How long a menu verb waits for a menu that is about to open, in seconds.
+constexpr const char* kMenuWait = "2";
 
 struct Button {
   const char* name;
@@ -265,67 +267,174 @@ proto::WindowInfo child_with_id(Context& ctx, uint32_t dlg, uint32_t id) {
   throw Failure("window " + hex32(dlg) + " has no control " + std::to_string(id));
 }
 
+// ---- the menu verbs ---------------------------------------------------------------
+
+// The open menus; when there is none, first waits up to `timeout_ms` for one
+// that is about to open. On the manual clock nothing opens by itself once
+// the machine is idle, so the wait ends there.
+std::vector<proto::MenuItem> menus_soon(Context& ctx, uint32_t timeout_ms) {
+  std::vector<proto::MenuItem> items = open_menus(ctx);
+  if (!items.empty()) return items;
+  auto m = ctx.call<proto::Req::machine_info>({}, "cannot read the clock");
+  if (m.clock_manual) {
+    wait_idle(ctx);
+    return open_menus(ctx);
+  }
+  poll_until(timeout_ms, [&] { return !(items = open_menus(ctx)).empty(); });
+  return items;
+}
+
+std::vector<proto::MenuItem> menus_or_fail(Context& ctx, uint32_t timeout_ms) {
+  auto items = menus_soon(ctx, timeout_ms);
+  if (items.empty()) throw Failure("no menu is open");
+  return items;
+}
+
+std::vector<proto::MenuItem> at_level(const std::vector<proto::MenuItem>& items, uint32_t level) {
+  std::vector<proto::MenuItem> out;
+  for (const auto& m : items)
+    if (m.level == level) out.push_back(m);
+  return out;
+}
+
+// The level of the menu in front: the deepest submenu open.
+uint32_t front_level(const std::vector<proto::MenuItem>& items) {
+  uint32_t level = 0;
+  for (const auto& m : items) level = std::max(level, m.level);
+  return level;
+}
+
+// "no item "60Hz" in the menu; it has "Camera Frequency" (submenu), "Exit"".
+[[noreturn]] void no_such_item(const std::string& text, const std::string& where,
+                               const std::vector<proto::MenuItem>& items) {
+  std::string have, submenu;
+  for (const auto& m : items) {
+    if (m.flags & MF_SEPARATOR) continue;
+    have += (have.empty() ? "" : ", ") + ("\"" + plain(m.text) + "\"") + ((m.flags & MF_POPUP) ? " (submenu)" : "");
+    if ((m.flags & MF_POPUP) && submenu.empty()) submenu = plain(m.text);
+  }
+  std::string hint = submenu.empty() ? "" : " (an item of a submenu is chosen by its path: desk menu choose \"" +
+                                                submenu + "\" ITEM)";
+  throw Failure("no item \"" + text + "\" in " + where + (have.empty() ? "" : "; it has " + have) + hint);
+}
+
+// Follows `path` from the menu at `level`: opens every submenu named but the
+// last and returns the last item, at whatever level it is then shown.
+proto::MenuItem follow_path(Context& ctx, std::vector<proto::MenuItem> items, uint32_t level,
+                            const std::vector<std::string>& path) {
+  std::string where = "the open menu";
+  for (size_t i = 0;; ++i) {
+    auto here = at_level(items, level);
+    const proto::MenuItem* m = find_item(here, &path[i], nullptr);
+    if (!m) no_such_item(path[i], where, here);
+    if (i + 1 == path.size()) return *m;
+    if (!(m->flags & MF_POPUP)) throw Failure("menu item \"" + plain(m->text) + "\" has no submenu");
+    choose(ctx, *m, true);
+    where = "the submenu \"" + plain(m->text) + "\"";
+    items = open_menus(ctx);
+    ++level;
+  }
+}
+
+void list_menus(Context& ctx, uint32_t timeout_ms) {
+  auto items = menus_soon(ctx, timeout_ms);
+  json j = json::array();
+  for (auto& m : items) j.push_back(item_json(m));
+  ctx.print(j, items.empty() ? "no menu is open" : menu_text(items));
+}
+
+void open_submenu(Context& ctx, const std::vector<std::string>& path, uint32_t timeout_ms) {
+  auto items = menus_or_fail(ctx, timeout_ms);
+  proto::MenuItem m;
+  if (path.size() == 1) {
+    const proto::MenuItem* found = find_item(items, &path[0], nullptr);
+    if (!found) no_such_item(path[0], "the open menu", at_level(items, front_level(items)));
+    m = *found;
+  } else {
+    m = follow_path(ctx, items, 0, path);
+  }
+  choose(ctx, m, true);
+  auto sub = at_level(open_menus(ctx), m.level + 1);
+  json j = json::array();
+  for (auto& e : sub) j.push_back(item_json(e));
+  ctx.print(j, menu_text(sub));
+}
+
+void choose_item(Context& ctx, const std::vector<std::string>& path, const uint32_t* id, uint32_t timeout_ms) {
+  auto items = menus_or_fail(ctx, timeout_ms);
+  proto::MenuItem item;
+  if (id) {
+    const proto::MenuItem* m = find_item(items, nullptr, id);
+    if (!m) throw Failure("the open menu has no item with id " + std::to_string(*id));
+    item = *m;
+  } else if (path.size() == 1) {
+    // The menu in front first, then the ones behind it.
+    const proto::MenuItem* m = find_item(items, &path[0], nullptr);
+    if (!m) no_such_item(path[0], "the open menu", at_level(items, front_level(items)));
+    item = *m;
+  } else {
+    item = follow_path(ctx, items, 0, path);
+  }
+  choose(ctx, item, false);
+  ctx.print(json{{"chosen", item_json(item)}},
+            (item.flags & MF_POPUP) ? "opened \"" + plain(item.text) + "\""
+                                    : "chose \"" + plain(item.text) + "\" (" + std::to_string(item.id) + ")");
+}
+
+void cancel_menu(Context& ctx, uint32_t timeout_ms) {
+  auto items = menus_or_fail(ctx, timeout_ms);
+  uint32_t top = 0;
+  for (auto& m : items)
+    if (m.level == 0) top = m.hwnd;
+  post(ctx, top ? top : items.front().hwnd, kMnCancel, 0, 0);
+  wait_idle(ctx);
+  ctx.print(json{{"cancelled", true}}, "menu closed");
+}
+
 }  // namespace
 
 void add_dialog_verbs(CLI::App& app, Context& ctx) {
   // ---- menu ----
+  struct MenuOpts {
+    std::vector<std::string> path;
+    uint32_t id = 0;
+    std::string timeout = kMenuWait;
+  };
+  auto mopt = std::make_shared<MenuOpts>();
+  auto menu_timeout = [mopt](CLI::App* verb) {
+    verb->add_option("--timeout", mopt->timeout,
+                     "When no menu is open, wait up to S seconds for one (default " + std::string(kMenuWait) + ")")
+        ->option_text("S");
+  };
   CLI::App* menu = app.add_subcommand("menu", "List the open popup menus and their items");
-  menu->callback([&ctx, menu] {
-    if (!menu->get_subcommands().empty()) return;
-    auto items = open_menus(ctx);
-    json j = json::array();
-    for (auto& m : items) j.push_back(item_json(m));
-    ctx.print(j, items.empty() ? "no menu is open" : menu_text(items));
+  menu_timeout(menu);
+  menu->footer(
+      "Every menu verb first waits, briefly, for a menu that is about to open (a tray icon\n"
+      "opens its menu a moment after the click); on the manual clock it waits until the\n"
+      "machine is idle.");
+  menu->callback([&ctx, menu, mopt] {
+    if (menu->get_subcommands().empty()) list_menus(ctx, parse_timeout(mopt->timeout));
   });
-  auto mtext = std::make_shared<std::string>();
-  auto mid = std::make_shared<uint32_t>(0);
-  CLI::App* mo = menu->add_subcommand("open", "Open the submenu of an item of the open menu");
-  mo->add_option("TEXT", *mtext, "The item's text (& marks optional)")->required();
-  mo->callback([&ctx, mtext] {
-    auto items = open_menus(ctx);
-    if (items.empty()) throw Failure("no menu is open");
-    const proto::MenuItem* m = find_item(items, mtext.get(), nullptr);
-    if (!m) throw Failure("the open menu has no item \"" + *mtext + "\"");
-    uint32_t level = m->level + 1;
-    choose(ctx, *m, true);
-    auto now = open_menus(ctx);
-    json j = json::array();
-    std::vector<proto::MenuItem> sub;
-    for (auto& e : now)
-      if (e.level == level) {
-        sub.push_back(e);
-        j.push_back(item_json(e));
-      }
-    ctx.print(j, menu_text(sub));
-  });
-  CLI::App* mc = menu->add_subcommand("choose", "Choose an item of the open menu");
-  mc->add_option("TEXT", *mtext, "The item's text (& marks optional)");
-  mc->add_option("--id", *mid, "The item's command id instead of its text");
-  mc->callback([&ctx, mtext, mid, mc] {
+  CLI::App* mo = menu->add_subcommand("open", "Open a submenu of the open menu, by its path");
+  mo->add_option("TEXT", mopt->path, "The item's text (& marks optional), or the texts leading to it")->required();
+  menu_timeout(mo);
+  mo->callback([&ctx, mopt] { open_submenu(ctx, mopt->path, parse_timeout(mopt->timeout)); });
+  CLI::App* mc = menu->add_subcommand("choose", "Choose an item of the open menu, by its path");
+  mc->add_option("TEXT", mopt->path, "The item's text (& marks optional), or the submenus' texts and then its own");
+  mc->add_option("--id", mopt->id, "The item's command id instead of its text")->option_text("ID");
+  menu_timeout(mc);
+  mc->footer(
+      "desk menu choose \"Camera Frequency\" 60Hz opens the submenu and chooses the item in it;\n"
+      "a single TEXT is looked for in the menu in front first. An item that is not there is\n"
+      "named with the items there are.");
+  mc->callback([&ctx, mopt, mc] {
     bool by_id = mc->count("--id") > 0;
-    if (by_id == !mtext->empty()) throw Failure("give the item's TEXT or --id ID", kExitUsage);
-    auto items = open_menus(ctx);
-    if (items.empty()) throw Failure("no menu is open");
-    const proto::MenuItem* m = by_id ? find_item(items, nullptr, mid.get()) : find_item(items, mtext.get(), nullptr);
-    if (!m)
-      throw Failure("the open menu has no item " + (by_id ? "with id " + std::to_string(*mid) : "\"" + *mtext + "\""));
-    proto::MenuItem item = *m;
-    choose(ctx, item, false);
-    ctx.print(json{{"chosen", item_json(item)}},
-              (item.flags & MF_POPUP) ? "opened \"" + plain(item.text) + "\""
-                                      : "chose \"" + plain(item.text) + "\" (" + std::to_string(item.id) + ")");
+    if (by_id == !mopt->path.empty()) throw Failure("give the item's TEXT or --id ID", kExitUsage);
+    choose_item(ctx, mopt->path, by_id ? &mopt->id : nullptr, parse_timeout(mopt->timeout));
   });
   CLI::App* mx = menu->add_subcommand("cancel", "Close the open menu without choosing");
-  mx->callback([&ctx] {
-    auto items = open_menus(ctx);
-    if (items.empty()) throw Failure("no menu is open");
-    uint32_t top = 0;
-    for (auto& m : items)
-      if (m.level == 0) top = m.hwnd;
-    post(ctx, top ? top : items.front().hwnd, kMnCancel, 0, 0);
-    wait_idle(ctx);
-    ctx.print(json{{"cancelled", true}}, "menu closed");
-  });
+  menu_timeout(mx);
+  mx->callback([&ctx, mopt] { cancel_menu(ctx, parse_timeout(mopt->timeout)); });
 
   // ---- menubar ----
   auto bar_hwnd = std::make_shared<std::string>();
