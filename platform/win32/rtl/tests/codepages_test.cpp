@@ -38,7 +38,7 @@ TEST(CodePages, CharacterSetsAndTheirCodePages) {
   EXPECT_EQ(rtl::charset_of_code_page(65001), 0);
 }
 
-TEST(CodePage, TextsOfTheLanguagesTravelBothWays) {
+TEST(CodePages, TextsOfTheLanguagesTravelBothWays) {
   struct Case {
     uint32_t cp;
     const char* bytes;  // as the machine holds the text
@@ -63,7 +63,7 @@ TEST(CodePage, TextsOfTheLanguagesTravelBothWays) {
   }
 }
 
-TEST(CodePage, WhatCannotBeConvertedIsMarkedOrRefused) {
+TEST(CodePages, WhatCannotBeConvertedIsMarkedOrRefused) {
   // 0x81 is not a character of 1252; a lone lead byte of 932 is none either.
   EXPECT_EQ(rtl::code_page_to_utf8("a\x81z", 1252), "a\xEF\xBF\xBDz");
   EXPECT_EQ(rtl::code_page_to_utf8("a\x8e", 932), "a\xEF\xBF\xBD");
