@@ -578,7 +578,51 @@ TEST(Keyboard, AHookWhoseLibraryIsGoneDoesNotStopTheKey) {
   Seq keys;
   for (auto& l : m.trace(receiver))
     if (l.rfind("target p WM_KEY", 0) == 0 || l.rfind("hook ", 0) == 0) keys.push_back(l);
-  EXPECT_EQ(keys, (Seq{"target p WM_KEYDOWN 65 00000001", "target p WM_KEYUP 65 c0000001"}));
+  EXPECT_EQ(keys, (Seq{"target p WM_KEYDOWN 65 001e0001", "target p WM_KEYUP 65 c01e0001"}));
+}
+
+// Keys by name and chords as xdotool takes them, with the scan codes of the
+// keyboard, and a text typed key by key with Shift where it needs it.
+TEST(Keyboard, NamedKeysChordsAndTypedText) {
+  desktest::Machine m;
+  start(m, {"window", "main", "visible"});
+  struct Case {
+    std::vector<std::string> args;
+    Seq expected;
+  };
+  const Case cases[] = {
+      {{"key", "F10"}, {"main p WM_SYSKEYDOWN 121 00440001", "main p WM_SYSKEYUP 121 c0440001"}},
+      {{"key", "--vk", "A"}, {"main p WM_KEYDOWN 65 001e0001", "main p WM_CHAR 97 001e0001", "main p WM_KEYUP 65 c01e0001"}},
+      {{"key", "ctrl+s"},
+       {"main p WM_KEYDOWN 17 001d0001", "main p WM_KEYDOWN 83 001f0001", "main p WM_CHAR 19 001f0001",
+        "main p WM_KEYUP 83 c01f0001", "main p WM_KEYUP 17 c01d0001"}},
+      {{"key", "Delete", "Return"},
+       {"main p WM_KEYDOWN 46 01530001", "main p WM_KEYUP 46 c1530001", "main p WM_KEYDOWN 13 001c0001",
+        "main p WM_CHAR 13 001c0001", "main p WM_KEYUP 13 c01c0001"}},
+      {{"type", "A!"},
+       {"main p WM_KEYDOWN 16 002a0001", "main p WM_KEYDOWN 65 001e0001", "main p WM_CHAR 65 001e0001",
+        "main p WM_KEYUP 65 c01e0001", "main p WM_KEYUP 16 c02a0001", "main p WM_KEYDOWN 16 002a0001",
+        "main p WM_KEYDOWN 49 00020001", "main p WM_CHAR 33 00020001", "main p WM_KEYUP 49 c0020001",
+        "main p WM_KEYUP 16 c02a0001"}},
+  };
+  size_t seen = lines(m, "main").size();
+  for (const auto& c : cases) {
+    m.must(c.args);
+    m.must({"wait", "idle", "--timeout", "30"});
+    Seq all = lines(m, "main"), got;
+    for (size_t i = seen; i < all.size(); ++i)
+      if (all[i].find("CHAR") != std::string::npos || all[i].find("KEY") != std::string::npos) got.push_back(all[i]);
+    seen = all.size();
+    EXPECT_EQ(got, c.expected) << c.args[1];
+  }
+  // Nothing is sent when a key or a character is unknown.
+  for (std::vector<std::string> bad : {std::vector<std::string>{"key", "hyper"}, {"key", "ctrl+"}, {"type", "ab\u00e9"}}) {
+    desktest::Result r = m.desk(bad);
+    EXPECT_NE(r.status, 0) << bad[1];
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(lines(m, "main").size(), seen);
 }
 
 TEST(Cursor, TheMachineHasOneCursor) {

@@ -1,8 +1,11 @@
 // The user's hands: activate, close, minimize, key, cursor, and the hooks
 // that watch the keyboard.
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "context.h"
+#include "keyboard.h"
 
 namespace desk {
 
@@ -17,6 +20,113 @@ uint32_t hwnd_arg(const std::string& text) {
 }
 
 std::string no_window(uint32_t st) { return st == kErrInvalidWindowHandle ? "no such window" : ""; }
+
+// ---- keys --------------------------------------------------------------------
+
+struct KeyEvent {
+  rtl::Key key;
+  bool up;
+};
+
+// Sends the events in order; prints what each became.
+void send_keys(Context& ctx, uint32_t to, const std::vector<KeyEvent>& events, bool quiet = false) {
+  json out = json::array();
+  std::string text;
+  for (const KeyEvent& e : events) {
+    auto rep = ctx.call<proto::Req::key_input>({to, e.key.vk, e.key.scan, e.up ? 1u : 0u, e.key.extended ? 1u : 0u},
+                                               "cannot type the key", no_window);
+    out.push_back({{"hwnd", rep.hwnd ? json(hex32(rep.hwnd)) : json(nullptr)},
+                   {"message", rep.message},
+                   {"lparam", hex32(rep.lparam)}});
+    text += (rep.hwnd ? hex32(rep.hwnd) : std::string("(no window)")) + " " + hex32(rep.message) + " " +
+            hex32(rep.lparam) + "\n";
+  }
+  if (!quiet) ctx.print(out, text);
+}
+
+bool is_number(std::string_view s) {
+  return s.size() > 1 && std::isdigit(static_cast<unsigned char>(s[0])) &&
+         std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == 'x' || c == 'X'; });
+}
+
+// One key of a chord: a name, a character (with Shift when it needs it) or
+// a virtual-key code given as a number.
+std::vector<rtl::Key> keys_of(std::string_view name) {
+  if (is_number(name)) return {rtl::key_of_vk(static_cast<uint8_t>(parse_number(name, "virtual-key code", 1, 255)))};
+  if (auto k = rtl::key_by_name(name)) return {*k};
+  if (name.size() == 1)
+    if (auto typed = rtl::key_for_char(name[0])) {
+      if (!typed->shift) return {typed->key};
+      return {*rtl::key_by_name("shift"), typed->key};
+    }
+  throw Failure("unknown key \"" + std::string(name) + "\" (see 'desk help key' for the names)", kExitUsage);
+}
+
+// "ctrl+s" or "alt+F4": every key of the chord in the order pressed.
+std::vector<rtl::Key> chord_of(std::string_view spec) {
+  std::vector<rtl::Key> keys;
+  while (!spec.empty()) {
+    size_t plus = spec.find('+', 1);  // a leading '+' is the key itself
+    std::string_view part = spec.substr(0, plus);
+    for (const rtl::Key& k : keys_of(part)) keys.push_back(k);
+    if (plus == std::string_view::npos) break;
+    spec.remove_prefix(plus + 1);
+    if (spec.empty()) throw Failure("a chord cannot end with '+': name the last key", kExitUsage);
+  }
+  return keys;
+}
+
+template <class Opts>
+void press_keys(Context& ctx, const Opts& o) {
+  if (o.down + o.up + o.press > 1) throw Failure("give one of --down, --up, --press", kExitUsage);
+  if (o.vk.empty() == o.keys.empty()) throw Failure("give the KEY to press, or --vk KEY", kExitUsage);
+  std::vector<std::vector<rtl::Key>> chords;
+  if (!o.vk.empty()) chords.push_back(keys_of(o.vk));
+  for (const auto& spec : o.keys) chords.push_back(chord_of(spec));
+  if (!o.scan.empty() || o.extended) {
+    if (chords.size() != 1) throw Failure("--scan and --extended go with one key", kExitUsage);
+    // A scan code given is the raw key: its extended bit is --extended's.
+    rtl::Key& main = chords[0].back();
+    if (!o.scan.empty()) {
+      main.scan = static_cast<uint8_t>(parse_number(o.scan, "--scan", 0, 255));
+      main.extended = o.extended;
+    }
+    if (o.extended) main.extended = true;
+  }
+  uint32_t to = o.to.empty() ? 0 : hwnd_arg(o.to);
+  std::vector<KeyEvent> events;
+  for (const auto& chord : chords) {
+    if (!o.up)
+      for (const rtl::Key& k : chord) events.push_back({k, false});
+    if (!o.down)
+      for (auto k = chord.rbegin(); k != chord.rend(); ++k) events.push_back({*k, true});
+  }
+  send_keys(ctx, to, events);
+}
+
+void type_text(Context& ctx, const std::string& text, uint32_t to) {
+  const rtl::Key shift = *rtl::key_by_name("shift");
+  std::vector<KeyEvent> events;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    auto typed = rtl::key_for_char(c);
+    if (!typed) {
+      // Name the whole character, also one of several UTF-8 bytes.
+      size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      throw Failure("cannot type \"" + text.substr(i, n) +
+                    "\": the machine's keyboard (US) has no key for it; nothing was typed "
+                    "('desk settext' puts any text into a control)");
+    }
+    if (typed->shift) events.push_back({shift, false});
+    events.push_back({typed->key, false});
+    events.push_back({typed->key, true});
+    if (typed->shift) events.push_back({shift, true});
+  }
+  send_keys(ctx, to, events, true);
+  ctx.print(json{{"typed", text}, {"keys", events.size() / 2}},
+            "typed " + std::to_string(text.size()) + " character" + (text.size() == 1 ? "" : "s"));
+}
 
 }  // namespace
 
@@ -71,40 +181,39 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
   struct KeyOpts {
     bool down = false, up = false, press = false, extended = false;
     std::string vk, scan, to;
+    std::vector<std::string> keys;
   };
   auto ko = std::make_shared<KeyOpts>();
-  CLI::App* key = app.add_subcommand("key", "Type a key: into the foreground window's thread, or --to a window");
-  key->add_flag("--down", ko->down, "Only press it");
-  key->add_flag("--up", ko->up, "Only release it");
-  key->add_flag("--press", ko->press, "Press and release it (the default)");
-  key->add_option("--vk", ko->vk, "Virtual-key code (e.g. 0x41 for A)")->option_text("N")->required();
-  key->add_option("--scan", ko->scan, "Scan code (default 0)")->option_text("N");
+  CLI::App* key = app.add_subcommand("key", "Press keys: into the foreground window's thread, or --to a window");
+  key->add_option("KEY", ko->keys, "A key or a chord by name: F10, Return, a, ctrl+s, alt+F4, shift+Tab");
+  key->add_flag("--down", ko->down, "Only press them");
+  key->add_flag("--up", ko->up, "Only release them");
+  key->add_flag("--press", ko->press, "Press and release them (the default)");
+  key->add_option("--vk", ko->vk, "One key by its virtual-key code (0x41) or name (A, VK_RETURN)")->option_text("KEY");
+  key->add_option("--scan", ko->scan, "Its scan code instead of the keyboard's")->option_text("N");
   key->add_flag("--extended", ko->extended, "Set the extended-key bit");
-  key->add_option("--to", ko->to, "The window that gets it, whatever has the focus")->option_text("HWND");
+  key->add_option("--to", ko->to, "The window that gets them, whatever has the focus")->option_text("HWND");
   key->footer(
-      "The virtual-key code and the scan code are independent, so any pair can be sent.\n"
-      "With Alt held (--down --vk 0x12 first) keys come as WM_SYSKEYDOWN/WM_SYSKEYUP.");
-  key->callback([&ctx, ko] {
-    if (ko->down + ko->up + ko->press > 1) throw Failure("give one of --down, --up, --press");
-    uint32_t vk = static_cast<uint32_t>(parse_number(ko->vk, "--vk", 1, 255));
-    uint32_t scan = ko->scan.empty() ? 0 : static_cast<uint32_t>(parse_number(ko->scan, "--scan", 0, 255));
-    uint32_t to = ko->to.empty() ? 0 : hwnd_arg(ko->to);
-    std::vector<uint32_t> phases;
-    if (!ko->up) phases.push_back(0);
-    if (!ko->down) phases.push_back(1);
-    json out = json::array();
-    std::string text;
-    for (uint32_t up : phases) {
-      auto rep = ctx.call<proto::Req::key_input>({to, vk, scan, up, ko->extended ? 1u : 0u},
-                                                 "cannot type the key", no_window);
-      out.push_back({{"hwnd", rep.hwnd ? json(hex32(rep.hwnd)) : json(nullptr)},
-                     {"message", rep.message},
-                     {"lparam", hex32(rep.lparam)}});
-      text += (rep.hwnd ? hex32(rep.hwnd) : std::string("(no window)")) + " " +
-              hex32(rep.message) + " " + hex32(rep.lparam) + "\n";
-    }
-    ctx.print(out, text);
-  });
+      "Keys are named as Windows names them (VK_RETURN or RETURN, F10, MENU is Alt) or as\n"
+      "xdotool does (Return, BackSpace, Page_Up, KP_Add, ctrl, alt, shift, super), or by the\n"
+      "character they type (a, 7, /, and ! as shift+1). A chord's keys go down in order and\n"
+      "up in reverse; several KEYs are pressed one after the other. A key gets the scan code\n"
+      "and extended bit of the US keyboard; --scan gives the raw scan code (extended only with\n"
+      "--extended), so that any pair of codes can be sent. With Alt held keys come as WM_SYSKEYDOWN/WM_SYSKEYUP.");
+  key->callback([&ctx, ko] { press_keys(ctx, *ko); });
+
+  struct TypeOpts {
+    std::string text, to;
+  };
+  auto to = std::make_shared<TypeOpts>();
+  CLI::App* type = app.add_subcommand("type", "Type a text with the keyboard, key by key");
+  type->add_option("TEXT", to->text, "What to type; a line end is Return, a tab is Tab")->required();
+  type->add_option("--to", to->to, "The window that gets the keys, whatever has the focus")->option_text("HWND");
+  type->footer(
+      "Each character is the key of the US keyboard that types it, with Shift when it needs\n"
+      "it. A character the keyboard has no key for is refused before anything is typed;\n"
+      "'desk settext' puts any text into a control.");
+  type->callback([&ctx, to] { type_text(ctx, to->text, to->to.empty() ? 0 : hwnd_arg(to->to)); });
 
   auto co = std::make_shared<std::pair<std::string, std::string>>();
   CLI::App* cur = app.add_subcommand("cursor", "Show the cursor position, or move it to X Y");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "keyboard.h"
 #include "user32.h"
 
 #include "../kernel32/exports.h"
@@ -53,19 +54,13 @@ struct Chain {
 };
 thread_local Chain t_chain;
 
+// The character of a key on the machine's keyboard layout.
 char character_of(UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool caps = (GetKeyState(0x14 /* VK_CAPITAL */) & 1) != 0;
-  if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift != caps ? vk : vk - 'A' + 'a');
-  if (vk >= '0' && vk <= '9' && !shift) return static_cast<char>(vk);
-  switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 0x1B;
-  }
-  return 0;
+  // Ctrl with Alt is AltGr, which adds nothing on this layout.
+  bool ctrl = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+  return vk <= 0xFF ? rtl::char_of_key(static_cast<uint8_t>(vk), shift, caps, ctrl) : 0;
 }
 
 }  // namespace
