@@ -54,6 +54,31 @@ struct Chain {
 };
 thread_local Chain t_chain;
 
+// The keys as this thread has read them from its queue. GetKeyState answers
+// from it, as on Windows, so a key read after its modifier was released
+// still sees the modifier that was down with it. A key the thread has not
+// read yet answers from the keyboard itself.
+struct ThreadKeys {
+  bool seen[256] = {};
+  bool down[256] = {};
+};
+thread_local ThreadKeys t_keys;
+
+void note_key(const MSG& msg) {
+  bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (!down && msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP) return;
+  UINT vk = static_cast<UINT>(msg.wParam) & 0xFF;
+  t_keys.seen[vk] = true;
+  t_keys.down[vk] = down;
+  // VK_LSHIFT to VK_RMENU: the generic modifier stands for both of its keys.
+  UINT generic = vk == 0xA0 || vk == 0xA1 ? VK_SHIFT : vk == 0xA2 || vk == 0xA3 ? VK_CONTROL
+                 : vk == 0xA4 || vk == 0xA5 ? VK_MENU : 0;
+  if (generic) {
+    t_keys.seen[generic] = true;
+    t_keys.down[generic] = down;
+  }
+}
+
 // The character of a key on the machine's keyboard layout.
 char character_of(UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -67,6 +92,7 @@ char character_of(UINT vk) {
 
 bool keyboard_hooks(const MSG& msg, bool remove) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return true;
+  if (remove) note_key(msg);
   proto::hook_list_rep p;
   if (!nt::call<Req::hook_list>({WH_KEYBOARD}, p) || p.hooks.empty()) return true;
   std::vector<HOOKPROC> procs;
@@ -152,7 +178,9 @@ BOOL WINAPI TranslateMessage(const MSG* m) {
 SHORT WINAPI GetKeyState(int vk) {
   proto::key_state_rep p;
   if (!nt::call<Req::key_state>({static_cast<uint32_t>(vk)}, p)) return 0;
-  return static_cast<SHORT>((p.down ? 0x8000 : 0) | (p.toggled ? 1 : 0));
+  UINT k = static_cast<UINT>(vk) & 0xFF;
+  bool down = t_keys.seen[k] ? t_keys.down[k] : p.down;
+  return static_cast<SHORT>((down ? 0x8000 : 0) | (p.toggled ? 1 : 0));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vk) {
