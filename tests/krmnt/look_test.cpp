@@ -227,6 +227,33 @@ TEST(Look, TrayMenusShowEveryLanguagesCharacters) {
   }
 }
 
+TEST(Look, TheViewerShowsItsFrameCaptionAndMenuBar) {
+  Machine m;
+  m.must({"device", "set", "camera", "width", "64"});
+  m.must({"device", "set", "camera", "height", "48"});
+  unsigned pid = start_krmnt(m);
+  command(m, main_window(m, pid), 32773);  // take a picture
+  std::string viewer;
+  for (const auto& w : desk_json(m, {"windows", "--pid", std::to_string(pid)}))
+    if (w["title"] == "Image Viewer") viewer = w["hwnd"];
+  ASSERT_FALSE(viewer.empty());
+  Image img = capture_window(m, viewer);
+  // A thick frame of 4, the caption bar (18 rows and a line), the menu bar.
+  constexpr int kFrame = 4, kCaption = 19;
+  EXPECT_EQ(img.at(1, 1), kWhite);
+  uint32_t left = img.at(kFrame, kFrame + 1);
+  bool active = left == 0x0A246A;
+  EXPECT_TRUE(active || left == kGray) << std::hex << left;
+  Box title{kFrame + 2 + 16 + 2, kFrame, kFrame + 120, kFrame + kCaption - 1};
+  EXPECT_GT(img.count(title, active ? kWhite : kFace), 30) << "the title's glyphs";
+  Box close{static_cast<int>(img.width) - kFrame - 18, kFrame + 2, static_cast<int>(img.width) - kFrame - 2,
+            kFrame + 16};
+  EXPECT_GT(img.count(close, kBlack), 10) << "the close button's cross";
+  Box bar{kFrame, kFrame + kCaption, 60, kFrame + kCaption + 18};
+  EXPECT_EQ(img.at(bar.left, bar.top), kFace);
+  EXPECT_GT(img.count(bar, kBlack), 20) << "\"Option\"";
+}
+
 // ---- reference pictures ----------------------------------------------------
 // A few windows compared whole with pictures kept beside the tests, which a
 // person has looked at. With DESK_REGENERATE_REFERENCES=1 the captures
