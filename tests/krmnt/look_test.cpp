@@ -27,12 +27,17 @@ unsigned start_krmnt(const Machine& m) {
   return start(m);
 }
 
-// The English panel, shown, with each control's rectangle in its client area.
+// The panel (English unless a language is given), shown, with each
+// control's rectangle in its client area.
 struct Panel {
   Machine m;
   std::string hwnd;
   std::map<int, Box> boxes;
-  Panel() {
+  explicit Panel(const char* language = nullptr) {
+    if (language) {
+      m.must({"locale", language});
+      m.must({"language", language});
+    }
     hwnd = main_window(m, start_krmnt(m));
     command(m, hwnd, kCommandZoom);
     json client = desk_json(m, {"window", hwnd})["client"];
@@ -252,6 +257,29 @@ TEST(Look, TheViewerShowsItsFrameCaptionAndMenuBar) {
   Box bar{kFrame, kFrame + kCaption, 60, kFrame + kCaption + 18};
   EXPECT_EQ(img.at(bar.left, bar.top), kFace);
   EXPECT_GT(img.count(bar, kBlack), 20) << "\"Option\"";
+}
+
+TEST(Look, EveryScriptsPanelShowsItsLabelsAndCaption) {
+  // Traditional Chinese (with a caption), Japanese, Cyrillic, Greek.
+  for (const char* language : {"1028", "1041", "1026", "1032"}) {
+    SCOPED_TRACE(language);
+    Panel p(language);
+    Image img = p.capture();
+    for (int id : {kZoomOut, kZoomIn, kEnable}) {
+      Box b = p.boxes.at(id);
+      EXPECT_GT(img.count(b, kBlack), 20) << id;
+      EXPECT_GE(img.ink(b, kFace).bottom - img.ink(b, kFace).top, 8) << id << ": whole glyphs";
+    }
+    if (std::string(language) == "1028") {
+      // A dialog frame of 3, then a tool window's small caption (14 rows and a
+      // line) with the title "縮放".
+      Image whole = p.capture(true);
+      uint32_t left = whole.at(3, 4);
+      bool active = left == 0x0A246A;
+      EXPECT_TRUE(active || left == kGray) << std::hex << left;
+      EXPECT_GT(whole.count(Box{3, 3, 60, 3 + 14}, active ? kWhite : kFace), 20) << "the title's glyphs";
+    }
+  }
 }
 
 // ---- reference pictures ----------------------------------------------------
