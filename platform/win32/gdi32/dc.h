@@ -109,7 +109,9 @@ using Object = std::variant<Dc, Bitmap, Brush, Pen, Font, Other>;
 struct Table {
   std::mutex mu;
   std::map<uint32_t, Object> objects;
-  std::map<HWND, std::weak_ptr<Mapping>> surfaces;
+  // Each window's surface stays mapped until the window is gone: painting
+  // does not map it again every time.
+  std::map<HWND, std::shared_ptr<Mapping>> surfaces;
   uint32_t next = kFirstHandle;
   bool stock_made = false;
 

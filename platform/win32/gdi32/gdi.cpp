@@ -108,7 +108,7 @@ void fill_rect(const Target& t, const RECT& r, uint32_t px) { fill_device(t, t.d
 
 std::shared_ptr<Mapping> map_surface(Table& t, HWND hwnd, int width, int height) {
   if (auto it = t.surfaces.find(hwnd); it != t.surfaces.end())
-    if (auto m = it->second.lock(); m && m->width == width && m->height == height) return m;
+    if (const auto& m = it->second; m->width == width && m->height == height) return m;
   proto::surface_open_rep p;
   if (!nt::call<Req::surface_open>({hv(hwnd), static_cast<uint32_t>(width), static_cast<uint32_t>(height)}, p))
     return nullptr;
