@@ -82,6 +82,7 @@ void lay_out(HWND dlg, const Box& box) {
   else
     text.right = 0;
   SelectObject(hdc, old);
+  int caption = caption_text_width(hdc, box.caption);
   ReleaseDC(dlg, hdc);
   int tw = text.right - text.left, th = text.bottom - text.top;
   bool icon = icon_of(box.type) != 0;
@@ -91,7 +92,9 @@ void lay_out(HWND dlg, const Box& box) {
   int content_bottom = std::max(icon ? kMargin + kIcon : 0, text_top + th);
   int n = static_cast<int>(box.buttons.size());
   int row = n * kButtonW + (n - 1) * kButtonGap;
-  int cx = std::max(text_left + tw + kMargin, row + 2 * kMargin);
+  // Wide enough for the whole title beside the close button too.
+  int close = GetSystemMetrics(SM_CXSIZE) + 2;
+  int cx = std::max({text_left + tw + kMargin, row + 2 * kMargin, caption + close + 2 * kMargin});
   int buttons_top = content_bottom + kGap;
   int cy = buttons_top + kButtonH + kMargin;
   RECT win{0, 0, cx, cy};

@@ -193,6 +193,15 @@ void draw_caption_text(HDC hdc, const RECT& r, const std::string& title, bool ac
   SelectObject(hdc, old);
 }
 
+int caption_text_width(HDC hdc, const std::string& title) {
+  if (title.empty()) return 0;
+  HGDIOBJ old = SelectObject(hdc, caption_font());
+  RECT r{0, 0, 0, 0};
+  DrawTextA(hdc, title.c_str(), static_cast<int>(title.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  SelectObject(hdc, old);
+  return r.right - r.left;
+}
+
 LRESULT nc_activate(HWND hwnd, bool active) {
   {
     std::lock_guard l(g_lock);

@@ -152,6 +152,8 @@ bool nc_is_active(HWND hwnd);
 void forget_nonclient(HWND hwnd);
 // The caption's title, in the caption font, cut short with an ellipsis.
 void draw_caption_text(HDC hdc, const RECT& r, const std::string& title, bool active, bool small);
+// How wide the title is in the caption font.
+int caption_text_width(HDC hdc, const std::string& title);
 // What drawing a menu needs of its items (menu.cpp).
 struct MenuEntry {
   UINT flags = 0;  // MF_ type and state bits
