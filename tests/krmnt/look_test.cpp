@@ -257,6 +257,22 @@ TEST(Look, TheViewerShowsItsFrameCaptionAndMenuBar) {
   Box bar{kFrame, kFrame + kCaption, 60, kFrame + kCaption + 18};
   EXPECT_EQ(img.at(bar.left, bar.top), kFace);
   EXPECT_GT(img.count(bar, kBlack), 20) << "\"Option\"";
+
+  // Its item opened from the keyboard: pressed in, the popup under it.
+  m.must({"post", viewer, "WM_SYSCOMMAND", "0xF100", "0"});  // SC_KEYMENU
+  m.must({"wait", "idle", "--timeout", "30"});
+  m.must({"menu", "open", "Option"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  Image open = capture_window(m, viewer);
+  EXPECT_EQ(open.at(bar.left, bar.top), kGray) << "pressed in";
+  std::vector<std::string> shown = popups(m);
+  ASSERT_EQ(shown.size(), 1u);
+  json at = desk_json(m, {"window", shown[0]})["rect"], frame = desk_json(m, {"window", viewer})["rect"];
+  EXPECT_EQ(at[0].get<int>(), frame[0].get<int>() + kFrame);
+  EXPECT_EQ(at[1].get<int>(), frame[1].get<int>() + kFrame + kCaption + 19);
+  m.must({"menu", "cancel"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(capture_window(m, viewer).at(bar.left, bar.top), kFace) << "out again when it closes";
 }
 
 TEST(Look, EveryScriptsPanelShowsItsLabelsAndCaption) {

@@ -211,7 +211,31 @@ struct Tracking {
   bool done = false;
   UINT chosen = 0;
   bool keyboard = false;  // opened from the keyboard: mnemonics underlined
+  bool bar = false;       // the first level is the owner's menu bar
 };
+
+// The menu bar's item whose popup is open shows pressed in (-1: none).
+void press_bar_item(HWND owner, HMENU bar, int pos) {
+  {
+    std::lock_guard l(g_lock);
+    if (Menu* m = find_menu(bar))
+      for (size_t i = 0; i < m->items.size(); ++i)
+        m->items[i].flags = (m->items[i].flags & ~MF_HILITE) | (static_cast<int>(i) == pos ? MF_HILITE : 0);
+  }
+  if (IsWindow(owner)) paint_nonclient(owner, nullptr);
+}
+
+// Where the popup of the menu bar's item `pos` opens: under the item.
+POINT under_bar_item(HWND owner, HMENU bar, UINT pos) {
+  RECT w{};
+  GetWindowRect(owner, &w);
+  auto info = window_info(owner);
+  if (!info) return {w.left, w.top};
+  NcLayout n = nc_layout(info->style, info->exstyle, w.right - w.left, w.bottom - w.top, true);
+  std::vector<RECT> items = menu_bar_layout(menu_entries(bar), n.menu);
+  LONG left = pos < items.size() ? items[pos].left : n.menu.left;
+  return {w.left + left, w.top + n.menu.bottom + 1};
+}
 thread_local Tracking* t_tracking = nullptr;
 
 void publish(const Tracking& t, size_t level) {
@@ -284,6 +308,12 @@ void activate(Tracking& t, size_t level, UINT pos) {
     close_levels(t, level + 1);
     Level& from = t.levels[level];
     from.hilite = static_cast<int>(pos);
+    if (level == 0 && t.bar) {
+      press_bar_item(t.owner, from.menu, static_cast<int>(pos));
+      POINT at = under_bar_item(t.owner, from.menu, pos);
+      open_level(t, item.sub, pos, at.x, at.y);
+      return;
+    }
     InvalidateRect(from.wnd, nullptr, FALSE);
     // Beside its item, the first item level with it, overlapping the frames.
     RECT r{};
@@ -371,6 +401,7 @@ void menu_bar_loop(HWND hwnd) {
   Tracking t;
   t.owner = hwnd;
   t.keyboard = true;
+  t.bar = true;
   t_tracking = &t;
   send_message(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   send_message(hwnd, WM_INITMENU, value_of(bar), 0);
@@ -379,6 +410,7 @@ void menu_bar_loop(HWND hwnd) {
   bool ok = open_level(t, bar, 0, r.left, r.top, true);
   if (ok) modal_loop([&] { return t.done || !IsWindow(hwnd); });
   close_levels(t, 0);
+  press_bar_item(hwnd, bar, -1);
   t_tracking = nullptr;
   send_message(hwnd, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
   send_message(hwnd, WM_EXITMENULOOP, FALSE, 0);
