@@ -265,6 +265,7 @@ TEST(Look, TheViewerShowsItsFrameCaptionAndMenuBar) {
   m.must({"wait", "idle", "--timeout", "30"});
   Image open = capture_window(m, viewer);
   EXPECT_EQ(open.at(bar.left, bar.top), kGray) << "pressed in";
+  EXPECT_GE(open.count(bar, kBlack), img.count(bar, kBlack) + 4) << "the mnemonic underlined once the keyboard is used";
   std::vector<std::string> shown = popups(m);
   ASSERT_EQ(shown.size(), 1u);
   json at = desk_json(m, {"window", shown[0]})["rect"], frame = desk_json(m, {"window", viewer})["rect"];

@@ -403,6 +403,8 @@ void menu_bar_loop(HWND hwnd) {
   t.keyboard = true;
   t.bar = true;
   t_tracking = &t;
+  // The keyboard was used: the window underlines its mnemonics from now on.
+  show_keyboard_cues(hwnd);
   send_message(hwnd, WM_ENTERMENULOOP, FALSE, 0);
   send_message(hwnd, WM_INITMENU, value_of(bar), 0);
   RECT r{};
