@@ -1,6 +1,7 @@
 #include "keytap_bench_client.h"
 
 #include "windows.h"
+#include "keytap.h"
 
 namespace keybench {
 namespace {
@@ -45,11 +46,16 @@ bool take_key() {
   return m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST;
 }
 
-int drain_posted() {
+bool take_posted(Posted expected) {
+  UINT want = expected == Posted::launch ? HKM_LAUNCH : expected == Posted::customer31 ? HKM_CUSTOMER31 : 0;
   MSG m;
   int n = 0;
-  while (PeekMessageA(&m, g_client, 0, 0, PM_REMOVE)) ++n;
-  return n;
+  bool right = true;
+  while (PeekMessageA(&m, g_client, 0, 0, PM_REMOVE)) {
+    ++n;
+    right = right && m.message == want;
+  }
+  return right && n == (want ? 1 : 0);
 }
 
 uint32_t key_window() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_keys)); }

@@ -14,8 +14,10 @@ bool set_hook(bool on);
 // Takes the next key message of the key window off the queue, which runs the
 // keyboard hooks in this thread. False when something else came.
 bool take_key();
-// Removes what the hook posted; returns how many messages that were.
-int drain_posted();
+// What the hook is to post for one key event.
+enum class Posted { nothing, launch, customer31 };
+// Removes what the hook posted; true when it was exactly what was expected.
+bool take_posted(Posted expected);
 // The key window, for the server.
 uint32_t key_window();
 // Sets "APCustomer" as the camera installation does.

@@ -45,11 +45,11 @@ bool write_registry(unsigned long value) {
          ERROR_SUCCESS;
 }
 
-int registry_read_requests() {
+RequestCount registry_read_requests() {
   // A new thread opens its own connection, which reads the trace switch.
   char path[] = "/tmp/registry-bench-trace-XXXXXX";
   int fd = mkstemp(path);
-  if (fd < 0) return -1;
+  if (fd < 0) return {};
   fflush(stderr);
   int saved = dup(2);
   dup2(fd, 2);
@@ -66,12 +66,14 @@ int registry_read_requests() {
   close(fd);
   std::ifstream f(path);
   unlink(path);
-  int requests = 0;
+  RequestCount n{0, 0};
   std::string line;
-  while (std::getline(f, line))
-    if (line.find("] -> ") != std::string::npos && line.find("-> hello") == std::string::npos)
-      ++requests;
-  return ok ? requests : -1;
+  while (std::getline(f, line)) {
+    if (line.find("hello") != std::string::npos) continue;
+    if (line.find("] -> ") != std::string::npos) ++n.sent;
+    if (line.find("] <- ") != std::string::npos) ++n.answered;
+  }
+  return ok ? n : RequestCount{};
 }
 
 }  // namespace bench

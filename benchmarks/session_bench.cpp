@@ -1,16 +1,14 @@
 // What the session costs a program, next to the floor it stands on: a bare
-// request/reply over a Unix-domain socket between two processes.
+// request/reply over a Unix-domain socket between two processes. Each call
+// is timed alternately with a bare round trip (pairs.h).
 //
-//   build/bin/session_bench [benchmark options]
+//   build/bin/session_bench [--pinned[=CPU]] [--pairs=N] [benchmark options]
 //
-// Runs on a temporary machine of its own. Goals: a registry read (open, query,
-// close) costs at most 3 round trips and at most 4 times the bare round trip,
-// and so does a registry write (RegSetValueExA, journaled before its reply);
-// a cross-process PostMessageA answered by a posted reply, and a cross-process
-// SendMessageA, each within 3 times the bare round trip.
-// On a busy machine, --benchmark_repetitions=9
-// --benchmark_enable_random_interleaving=true gives steadier figures; the
-// ratio is taken between the medians.
+// Runs on a temporary machine of its own, on the real clock. Goals, pinned:
+// a registry read (open, query, close) within 3 times the bare round trip, a
+// cross-process PostMessageA answered by a posted reply within 3 times, a
+// cross-process SendMessageA within 2 times; a registry write
+// (RegSetValueExA, journaled before its reply) within 4 times.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,8 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include "client.h"
-#include "keeper.h"
 #include "message_client.h"
+#include "paired_benchmark.h"
 #include "registry_client.h"
 #include "wire.h"
 
@@ -98,61 +97,36 @@ bool start_echo(const std::string& dir) {
          connect(g_echo.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-void BM_BareSocketRoundTrip(benchmark::State& state) {
+// One request and its reply over the bare socket.
+bool bare_round_trip() {
+  static uint32_t seq = 0;
   char frame[sizeof(proto::RequestHeader) + kBody] = {};
   char reply[sizeof(proto::ReplyHeader) + kBody];
-  uint32_t seq = 0;
-  for (auto _ : state) {
-    proto::RequestHeader h{sizeof frame, 16, 0, ++seq};
-    std::memcpy(frame, &h, sizeof h);
-    if (!write_all(g_echo.fd, frame, sizeof frame) || !read_all(g_echo.fd, reply, sizeof reply)) {
-      state.SkipWithError("the echo server is gone");
-      break;
-    }
-  }
+  proto::RequestHeader h{sizeof frame, 16, 0, ++seq};
+  std::memcpy(frame, &h, sizeof h);
+  return write_all(g_echo.fd, frame, sizeof frame) && read_all(g_echo.fd, reply, sizeof reply);
 }
-BENCHMARK(BM_BareSocketRoundTrip);
 
 void BM_RegistryRead(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!bench::read_registry()) {
-      state.SkipWithError("the registry read failed");
-      break;
-    }
-  }
+  bench::run_pairs(state, "registry", "the registry read failed", bare_round_trip,
+                   bench::read_registry);
 }
-BENCHMARK(BM_RegistryRead);
 
 void BM_RegistryWrite(benchmark::State& state) {
   unsigned long n = 0;
-  for (auto _ : state) {
-    if (!bench::write_registry(++n)) {
-      state.SkipWithError("the registry write failed");
-      break;
-    }
-  }
+  bench::run_pairs(state, "write", "the registry write failed", bare_round_trip,
+                   [&] { return bench::write_registry(++n); });
 }
-BENCHMARK(BM_RegistryWrite);
 
 void BM_PostRoundTrip(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!bench::post_round_trip()) {
-      state.SkipWithError("the posted ping was not answered");
-      break;
-    }
-  }
+  bench::run_pairs(state, "post", "the posted ping was not answered", bare_round_trip,
+                   bench::post_round_trip);
 }
-BENCHMARK(BM_PostRoundTrip);
 
 void BM_SendRoundTrip(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!bench::send_round_trip()) {
-      state.SkipWithError("the sent ping was not answered");
-      break;
-    }
-  }
+  bench::run_pairs(state, "send", "the sent ping was not answered", bare_round_trip,
+                   bench::send_round_trip);
 }
-BENCHMARK(BM_SendRoundTrip);
 
 // Starts the echo window's program in the machine.
 bool start_echo_window(const std::string& machine) {
@@ -172,7 +146,21 @@ bool start_echo_window(const std::string& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RunMode mode = bench::take_run_mode(argc, argv);
+  if (!mode.error.empty()) {
+    std::fprintf(stderr, "session_bench: %s\n", mode.error.c_str());
+    return 1;
+  }
+  long pairs = 20000;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--pairs=", 8) == 0) pairs = std::max(1L, std::atol(argv[i] + 8));
   benchmark::Initialize(&argc, argv);
+  for (auto [name, fn] : {std::pair{"BM_RegistryRead", &BM_RegistryRead},
+                          std::pair{"BM_RegistryWrite", &BM_RegistryWrite},
+                          std::pair{"BM_PostRoundTrip", &BM_PostRoundTrip},
+                          std::pair{"BM_SendRoundTrip", &BM_SendRoundTrip}})
+    benchmark::RegisterBenchmark(name, fn)->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
   char tmpl[] = "/tmp/session-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl;
@@ -180,8 +168,7 @@ int main(int argc, char** argv) {
   setenv("DESK_MACHINE", machine.c_str(), 1);
 
   int rc = 1;
-  int requests = -1;
-  bench::Keeper keeper;
+  bench::RequestCount requests;
   if (!start_echo(dir)) {
     std::fprintf(stderr, "session_bench: cannot start the echo server\n");
   } else if (!bench::prepare_registry()) {
@@ -191,28 +178,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "session_bench: the echo window did not appear\n");
   } else {
     requests = bench::registry_read_requests();
-    benchmark::RunSpecifiedBenchmarks(&keeper);
+    benchmark::RunSpecifiedBenchmarks();
     rc = 0;
   }
 
-  double bare = keeper.median("BM_BareSocketRoundTrip");
-  double reg = keeper.median("BM_RegistryRead");
-  if (bare > 0 && reg > 0) {
-    std::printf("\nbare socket round trip   %8.2f us\n", bare * 1e6);
-    std::printf("registry read            %8.2f us  (RegOpenKeyExA + RegQueryValueExA + RegCloseKey)\n",
-                reg * 1e6);
-    std::printf("ratio                    %8.2f     (goal: at most 4)\n", reg / bare);
-    std::printf("round trips per read     %8d     (goal: at most 3)\n", requests);
-  }
-  double write = keeper.median("BM_RegistryWrite");
-  if (bare > 0 && write > 0)
-    std::printf("registry write           %8.2f us  ratio %5.2f (goal: at most 4; RegSetValueExA)\n",
-                write * 1e6, write / bare);
-  double post = keeper.median("BM_PostRoundTrip");
-  double send = keeper.median("BM_SendRoundTrip");
-  if (bare > 0 && post > 0 && send > 0) {
-    std::printf("posted ping and pong     %8.2f us  ratio %5.2f (goal: at most 3)\n", post * 1e6, post / bare);
-    std::printf("cross-process send       %8.2f us  ratio %5.2f (goal: at most 3)\n", send * 1e6, send / bare);
+  if (rc == 0) {
+    bench::print_ratio_heading(mode);
+    bench::print_ratio("registry read", "registry", "at most 3");
+    bench::print_ratio("registry write", "write", "at most 4");
+    bench::print_ratio("posted ping and pong", "post", "at most 3");
+    bench::print_ratio("cross-process send", "send", "at most 2");
+    std::printf("(base: the bare socket round trip; registry read: RegOpenKeyExA + "
+                "RegQueryValueExA + RegCloseKey)\n");
+    if (requests.sent >= 0)
+      std::printf("requests per registry read: %d, of them answered %d\n", requests.sent,
+                  requests.answered);
   }
   bench::close_echo();
 
