@@ -1,20 +1,22 @@
 // The snapshot's costs side by side, in one run, for each format the camera
-// can give at 1280 x 1024: the raw-to-RGB conversion alone and the whole
-// capture from request to JPEG file (inside a fresh machine), against cjpeg
-// of libjpeg-turbo-progs encoding the same RGB picture at the same quality.
-//   build/bin/snapshot_bench [ROUNDS]
-// Goals: the conversion under 15% of the whole capture; the whole capture
-// within 1.25 times the encode alone (cjpeg).
+// can give at 1280 x 1024: the whole capture from request to JPEG file, the
+// in-process encode of the same picture and the raw-to-RGB conversion,
+// timed round by round inside a fresh machine; and, as an outside
+// reference, cjpeg of libjpeg-turbo-progs (a whole process: start-up,
+// reading the PPM, writing the file) on the same picture at the same quality.
+//   build/bin/snapshot_bench [--pinned[=CPU]] [ROUNDS]
+// Goals: conversion under 15% of the whole capture and at least 800 Mpx/s;
+// the whole capture within 1.5 times the in-process encode.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "machine.h"
+#include "run_mode.h"
 
 namespace {
 
@@ -37,10 +39,16 @@ double tool_ms(const std::vector<std::string>& argv, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = std::max(1, argc > 1 ? std::atoi(argv[1]) : 10);
-  std::printf("1280 x 1024, %d rounds, medians in milliseconds\n", rounds);
-  std::printf("%-7s %-8s %9s %9s %9s %9s %15s %13s\n", "format", "quality", "convert", "whole",
-              "write", "cjpeg", "convert/whole", "whole/cjpeg");
+  bench::RunMode mode = bench::take_run_mode(argc, argv);
+  if (!mode.error.empty()) {
+    std::fprintf(stderr, "snapshot_bench: %s\n", mode.error.c_str());
+    return 1;
+  }
+  const int rounds = std::max(1, argc > 1 ? std::atoi(argv[1]) : 15);
+  std::printf("1280 x 1024, %d rounds; medians in milliseconds, ratios as median (quartiles)\n", rounds);
+  std::printf("mode: %s\n", mode.describe().c_str());
+  std::printf("%-6s %-4s %7s %7s %7s %7s %20s %20s %7s %11s\n", "format", "q", "convert", "Mpx/s",
+              "encode", "whole", "convert/whole", "whole/encode", "cjpeg", "whole/cjpeg");
   int failures = 0;
   for (const char* format : {"0", "1", "3"}) {
     desktest::Machine m(false);
@@ -61,10 +69,16 @@ int main(int argc, char** argv) {
     const double cjpeg = tool_ms({"/usr/bin/cjpeg", "-quality", q, "-outfile", m.dir() + "/cjpeg.jpg",
                                   m.host("C:\\Tests\\snap.ppm")},
                                  rounds);
-    std::printf("%-7s %-8s %9.2f %9.2f %9.2f %9.2f %14.1f%% %13.2f\n", format, q.c_str(), v["convert_ms"],
-                v["whole_ms"], v["write_ms"], cjpeg, 100.0 * v["convert_ms"] / v["whole_ms"],
-                cjpeg > 0 ? v["whole_ms"] / cjpeg : 0.0);
+    char share[64], factor[64];
+    std::snprintf(share, sizeof share, "%.1f%% (%.1f - %.1f)", 100 * v["convert_by_whole"],
+                  100 * v["convert_by_whole_q1"], 100 * v["convert_by_whole_q3"]);
+    std::snprintf(factor, sizeof factor, "%.2f (%.2f - %.2f)", v["whole_by_encode"],
+                  v["whole_by_encode_q1"], v["whole_by_encode_q3"]);
+    std::printf("%-6s %-4s %7.2f %7.0f %7.2f %7.2f %20s %20s %7.2f %11.2f\n", format, q.c_str(),
+                v["convert_ms"], v["convert_mpx_s"], v["encode_ms"], v["whole_ms"], share, factor,
+                cjpeg, cjpeg > 0 ? v["whole_ms"] / cjpeg : 0.0);
   }
-  std::printf("goals: convert/whole under 15%%, whole/cjpeg at most 1.25\n");
+  std::printf("goals: convert/whole under 15%% and at least 800 Mpx/s (formats 1 and 3); "
+              "whole/encode at most 1.5\n");
   return failures ? 1 : 0;
 }
