@@ -289,6 +289,9 @@ void Server::read_client(Connection& c) {
       off += h.length;
     }
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(off));
+    // A short read took all there was; the level-triggered loop comes back
+    // for what arrives later, so asking again would only meet EAGAIN.
+    if (static_cast<size_t>(n) < sizeof buf) break;
   }
 }
 
@@ -382,8 +385,13 @@ void Server::flush(Connection& c) {
     o.sent += static_cast<size_t>(n);
     if (o.sent == o.bytes.size()) c.out.pop_front();
   }
+  // Asked to report writability only while replies wait, and told only
+  // when that changes: most replies go out at once.
+  bool want_out = !c.out.empty();
+  if (want_out == c.want_out) return;
+  c.want_out = want_out;
   epoll_event ev{};
-  ev.events = c.out.empty() ? EPOLLIN : (EPOLLIN | EPOLLOUT);
+  ev.events = want_out ? (EPOLLIN | EPOLLOUT) : EPOLLIN;
   ev.data.u64 = c.id;
   epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, c.fd, &ev);
 }

@@ -110,6 +110,7 @@ struct Connection {
     size_t sent = 0;
   };
   std::deque<Out> out;
+  bool want_out = false;  // EPOLLOUT is armed
   bool closing = false;
   bool hangup = false;  // close once the current reply is out
   bool dead = false;    // failed while answering; closed by the loop at a safe point
