@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,7 @@ Channel::~Channel() { close(); }
 void Channel::close() {
   if (sock_ >= 0) ::close(sock_);
   sock_ = -1;
+  in_len_ = 0;
 }
 
 void Channel::close_fd(int fd) { ::close(fd); }
@@ -194,18 +196,35 @@ bool Channel::open(const std::string& machine, bool autostart, std::string& erro
   return true;
 }
 
+// A reply is usually read with one call: as much as has arrived goes into
+// the buffer, and only a reply longer than that needs more reads.
 uint32_t Channel::receive(std::vector<int>& fds) {
-  ReplyHeader h;
-  if (sock_ < 0 || !recv_exact(sock_, &h, sizeof h, &fds) || h.length < sizeof h ||
-      h.length > kMaxFrame) {
+  constexpr size_t kChunk = 4096;
+  size_t have = in_len_;
+  size_t want = sizeof(ReplyHeader);
+  ReplyHeader h{};
+  for (;;) {
+    if (have >= sizeof h) {
+      std::memcpy(&h, in_.data(), sizeof h);
+      if (h.length < sizeof h || h.length > kMaxFrame) break;
+      want = h.length;
+      if (have >= want) break;
+    }
+    if (in_.size() < std::max(want, kChunk)) in_.resize(std::max(want, kChunk));
+    ssize_t got = sock_ < 0 ? -1 : recv_some(sock_, in_.data() + have, in_.size() - have, &fds);
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  if (have < sizeof h || h.length < sizeof h || h.length > kMaxFrame || have < h.length ||
+      h.seq != seq_) {
     close();
     return kErrorDisconnected;
   }
-  body_.resize(h.length - sizeof h);
-  if (!recv_exact(sock_, body_.data(), body_.size(), &fds) || h.seq != seq_) {
-    close();
-    return kErrorDisconnected;
-  }
+  body_.assign(in_.begin() + sizeof h, in_.begin() + h.length);
+  // Only one call is answered at a time, so nothing should follow; what
+  // does is kept for the next reply rather than lost.
+  in_len_ = have - h.length;
+  if (in_len_) std::memmove(in_.data(), in_.data() + h.length, in_len_);
   return h.status;
 }
 

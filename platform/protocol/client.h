@@ -88,6 +88,8 @@ class Channel {
   bool trace_ = false;
   Writer writer_;
   std::vector<uint8_t> body_;
+  std::vector<uint8_t> in_;  // bytes read from the socket, in_len_ of them not yet taken
+  size_t in_len_ = 0;
 };
 
 }  // namespace proto

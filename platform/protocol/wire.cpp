@@ -36,11 +36,9 @@ bool send_frame(int sock, std::span<const uint8_t> frame, std::span<const int> f
   return true;
 }
 
-bool recv_exact(int sock, void* buf, size_t n, std::vector<int>* fds) {
-  auto* p = static_cast<uint8_t*>(buf);
-  size_t off = 0;
-  while (off < n) {
-    iovec iov{p + off, n - off};
+ssize_t recv_some(int sock, void* buf, size_t n, std::vector<int>* fds) {
+  for (;;) {
+    iovec iov{buf, n};
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
@@ -48,11 +46,8 @@ bool recv_exact(int sock, void* buf, size_t n, std::vector<int>* fds) {
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     ssize_t got = recvmsg(sock, &msg, MSG_CMSG_CLOEXEC);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return false;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
       if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
         size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -66,6 +61,16 @@ bool recv_exact(int sock, void* buf, size_t n, std::vector<int>* fds) {
         }
       }
     }
+    return got;
+  }
+}
+
+bool recv_exact(int sock, void* buf, size_t n, std::vector<int>* fds) {
+  auto* p = static_cast<uint8_t*>(buf);
+  size_t off = 0;
+  while (off < n) {
+    ssize_t got = recv_some(sock, p + off, n - off, fds);
+    if (got <= 0) return false;
     off += static_cast<size_t>(got);
   }
   return true;

@@ -2,6 +2,8 @@
 // little-endian build, so scalars travel in their native layout; every length
 // is checked before it is trusted.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +193,9 @@ struct DispatchResult {
 bool send_frame(int sock, std::span<const uint8_t> frame, std::span<const int> fds = {});
 // Receives exactly n bytes; descriptors that arrive on the way are appended to fds.
 bool recv_exact(int sock, void* buf, size_t n, std::vector<int>* fds);
+// One read of at most n bytes (what has arrived, waiting for the first
+// byte), descriptors as above; 0 at the end of the stream, -1 on failure.
+ssize_t recv_some(int sock, void* buf, size_t n, std::vector<int>* fds);
 
 // Builds a request frame: header followed by the encoded body.
 template <class Msg>
