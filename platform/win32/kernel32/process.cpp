@@ -1,6 +1,7 @@
 // Process identity, modules, time, directories, files, profile strings,
 // locale, strings, debug output and local memory.
 #define NOMINMAX
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -47,12 +48,20 @@ DWORD errno_to_win32(int e) {
   }
 }
 
+// A thread's id is asked of the kernel once: the message calls want it on
+// every message. The thread that forks becomes a new one in the child.
+thread_local DWORD t_thread_id = 0;
+const int g_forget_thread_id_on_fork = pthread_atfork(nullptr, nullptr, [] { t_thread_id = 0; });
+
 }  // namespace
 
 extern "C" {
 
 DWORD WINAPI GetCurrentProcessId(void) { return nt::process().pid; }
-DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD WINAPI GetCurrentThreadId(void) {
+  if (!t_thread_id) t_thread_id = static_cast<DWORD>(syscall(SYS_gettid));
+  return t_thread_id;
+}
 HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(-1); }
 
 void WINAPI ExitProcess(UINT code) {
