@@ -145,7 +145,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::reg_create_req& q, proto::reg_cre
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::reg_close_req& q, proto::reg_close_rep&) {
-  if (q.hkey >= 0x80000000u && q.hkey <= 0x80000006u) return 0;  // predefined keys stay open
+  if (q.hkey >= proto::kFirstPredefinedKey && q.hkey <= proto::kLastPredefinedKey) return 0;
   Process& proc = *ctx.conn.process;
   auto it = proc.handles.find(q.hkey);
   if (it == proc.handles.end() || !std::holds_alternative<RegHandle>(it->second))

@@ -18,6 +18,10 @@ inline constexpr uint32_t kMaxFrame = 8u << 20;  // larger frames end the connec
 inline constexpr uint32_t kMaxFds = 8;
 inline constexpr uint32_t kPending = 0xFFFFFFFFu;  // handler will answer later
 inline constexpr uint16_t kFlagOneway = 1;
+// The registry keys every process holds without opening them
+// (HKEY_CLASSES_ROOT to HKEY_DYN_DATA): closing one does nothing.
+inline constexpr uint32_t kFirstPredefinedKey = 0x80000000u;
+inline constexpr uint32_t kLastPredefinedKey = 0x80000006u;
 
 struct RequestHeader {
   uint32_t length;  // whole frame, header included

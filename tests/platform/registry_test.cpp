@@ -91,6 +91,9 @@ TEST_F(RegistryApi, QueryValueFollowsTheWin32BufferRules) {
       {{"reg-open", key, "f013f"}, "status=0"},  // KEY_ALL_ACCESS | KEY_WOW64_64KEY
       {{"reg-open", key, "20219"}, "status=0"},  // KEY_READ | KEY_WOW64_32KEY
       {{"reg-open", "HKLM\\SOFTWARE\\NoSuchKey", "20119"}, "status=2"},
+      // A key closes once (ERROR_INVALID_HANDLE after that, in the server
+      // too); predefined keys close without effect.
+      {{"reg-close", key}, "status=0 again=6 query=6 predefined=0 closehandle=1 then=6"},
   });
 }
 

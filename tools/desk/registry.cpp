@@ -95,8 +95,7 @@ class OpenKey {
   }
   ~OpenKey() {
     if (h_ && ctx_.connected()) {
-      proto::reg_close_rep rep;
-      ctx_.channel().call<proto::Req::reg_close>({h_}, rep);
+      ctx_.channel().post<proto::Req::reg_close>({h_});
     }
   }
   OpenKey(const OpenKey&) = delete;

@@ -468,7 +468,7 @@ TEST(LiveServerFuzz, ServerSurvivesMutatedFramesWithItsRegistryIntact) {
   std::vector<uint8_t> data = {'i', 'n', 't', 'a', 'c', 't', 0};
   ASSERT_EQ(control.call<Req::reg_set_value>({key.hkey, "Value", 1, data}), 0u);
   ASSERT_EQ(control.call<Req::reg_set_value>({key.hkey, "Number", 4, {7, 0, 0, 0}}), 0u);
-  ASSERT_EQ(control.call<Req::reg_close>({key.hkey}), 0u);
+  control.post<Req::reg_close>({key.hkey});
   const std::string exported = sentinel(control);
   ASSERT_NE(exported.find("\"Value\"=\"intact\""), std::string::npos) << exported;
 

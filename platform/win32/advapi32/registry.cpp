@@ -28,6 +28,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub, DWORD, REGSAM access, PHKEY resu
   proto::reg_open_rep p;
   LONG st = reg_call<Req::reg_open>({key_value(key), sub ? sub : "", access}, p);
   *result = st == 0 ? to_key(p.hkey) : nullptr;
+  if (st == 0) nt::registry_key_opened(p.hkey);
   return st;
 }
 
@@ -41,6 +42,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub, DWORD, LPSTR, DWORD options, R
   proto::reg_create_rep p;
   LONG st = reg_call<Req::reg_create>({key_value(key), sub, options, access}, p);
   *result = st == 0 ? to_key(p.hkey) : nullptr;
+  if (st == 0) nt::registry_key_opened(p.hkey);
   if (st == 0 && disposition) *disposition = p.disposition;
   return st;
 }
@@ -135,8 +137,11 @@ LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD cch, LPDWOR
 }
 
 LONG WINAPI RegCloseKey(HKEY key) {
-  proto::reg_close_rep p;
-  return reg_call<Req::reg_close>({key_value(key)}, p);
+  uint32_t k = key_value(key);
+  if (k >= proto::kFirstPredefinedKey && k <= proto::kLastPredefinedKey) return ERROR_SUCCESS;
+  if (!nt::registry_key_closing(k)) return ERROR_INVALID_HANDLE;
+  nt::post<Req::reg_close>({k});
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR cls, LPDWORD cch_class, LPDWORD reserved, LPDWORD subkeys,

@@ -39,6 +39,7 @@ BOOL WINAPI CloseHandle(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  nt::registry_key_closing(handle_value(h));
   return nt::call<Req::close_handle>({handle_value(h)});
 }
 

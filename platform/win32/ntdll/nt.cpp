@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 namespace nt {
 
@@ -101,6 +102,24 @@ proto::Channel& channel() {
 const ProcessInfo& process() {
   channel();
   return g_process;
+}
+
+namespace {
+std::mutex g_keys_lock;
+std::unordered_set<uint32_t>& open_keys() {
+  static std::unordered_set<uint32_t> keys;
+  return keys;
+}
+}  // namespace
+
+void registry_key_opened(uint32_t hkey) {
+  std::lock_guard g(g_keys_lock);
+  open_keys().insert(hkey);
+}
+
+bool registry_key_closing(uint32_t hkey) {
+  std::lock_guard g(g_keys_lock);
+  return open_keys().erase(hkey) != 0;
 }
 
 uint32_t last_error() { return t_last_error; }

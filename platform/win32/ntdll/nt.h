@@ -41,6 +41,13 @@ void post(const typename proto::Traits<R>::request& q) {
   channel().post<R>(q);
 }
 
+// The registry keys this process opened and has not closed. Closing one
+// needs no answer from the server, since the answer is known here; kernel32
+// forgets a key closed with CloseHandle.
+void registry_key_opened(uint32_t hkey);
+// True when the key was open (it is forgotten now).
+bool registry_key_closing(uint32_t hkey);
+
 uint32_t last_error();
 void set_last_error(uint32_t e);
 

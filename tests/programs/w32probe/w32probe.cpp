@@ -92,6 +92,26 @@ int reg_hold(char** a) {
   return 0;
 }
 
+// reg-close KEY: what closing answers for an open key, the same key again,
+// a predefined key and a key closed with CloseHandle; and what the server
+// says of a closed key.
+int reg_close(char** a) {
+  HKEY root, key, other;
+  const char* sub;
+  if (!split_key(a[0], root, sub)) return 1;
+  if (RegOpenKeyExA(root, sub, 0, KEY_READ, &key) != ERROR_SUCCESS ||
+      RegOpenKeyExA(root, sub, 0, KEY_READ, &other) != ERROR_SUCCESS)
+    return 1;
+  LONG first = RegCloseKey(key);
+  LONG again = RegCloseKey(key);
+  DWORD size = 0;
+  LONG query = RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size);
+  BOOL closed = CloseHandle(other);
+  printf("status=%ld again=%ld query=%ld predefined=%ld closehandle=%d then=%ld\n", first, again,
+         query, RegCloseKey(HKEY_LOCAL_MACHINE), closed, RegCloseKey(other));
+  return 0;
+}
+
 // reg-get KEY VALUE SIZE: RegQueryValueExA with a SIZE-byte buffer; SIZE
 // "null" passes no buffer but a size, "nosize" neither.
 int reg_get(char** a) {
@@ -464,6 +484,7 @@ struct Verb {
 const Verb kVerbs[] = {
     {"reg-open", 2, reg_open},
     {"reg-hold", 1, reg_hold},
+    {"reg-close", 1, reg_close},
     {"reg-get", 3, reg_get},
     {"reg-set", 4, reg_set},
     {"reg-burst", 2, reg_burst},
