@@ -108,26 +108,34 @@ BYTE* JpegFile::ReadRgb(CString strPath, UINT* pWidth, UINT* pHeight)
     if (pHeight)
         *pHeight = cinfo.output_height;
 
+    // Rows are decoded straight into the result: a colour row is the
+    // result's row as it is, a grey row goes into the last third of its
+    // result row and is spread over the pixels from the front, where
+    // writing pixel x never reaches a grey value not yet read. Only other
+    // component counts need the library's own row.
     size_t cbRow = (size_t)cinfo.output_width * 3;
-    JSAMPARRAY pRow = (*cinfo.mem->alloc_sarray)(
-        (j_common_ptr)&cinfo, JPOOL_IMAGE, cinfo.output_width * cinfo.output_components, 1);
+    int nComponents = cinfo.out_color_components;
+    JSAMPARRAY pOther = NULL;
+    if (nComponents != 1 && nComponents != 3)
+        pOther = (*cinfo.mem->alloc_sarray)(
+            (j_common_ptr)&cinfo, JPOOL_IMAGE, cinfo.output_width * cinfo.output_components, 1);
 
     while (cinfo.output_scanline < cinfo.output_height)
     {
+        BYTE* pDest = pResult + (size_t)cinfo.output_scanline * cbRow;
+        JSAMPROW pRow = pDest;
+        if (nComponents == 1)
+            pRow = pDest + cbRow - cinfo.output_width;
         // The file source never suspends; a zero here would loop for ever.
-        if (jpeg_read_scanlines(&cinfo, pRow, 1) != 1)
+        if (jpeg_read_scanlines(&cinfo, pOther != NULL ? pOther : &pRow, 1) != 1)
             break;
-        BYTE* pDest = pResult + (size_t)(cinfo.output_scanline - 1) * cbRow;
-        const JSAMPLE* pSrc = pRow[0];
-        if (cinfo.out_color_components == 3)
+        if (nComponents == 1)
         {
-            memcpy(pDest, pSrc, cbRow);
-        }
-        else if (cinfo.out_color_components == 1)
-        {
+            const JSAMPLE* pGrey = pRow;
             for (UINT x = 0; x < cinfo.output_width; x++)
             {
-                pDest[0] = pDest[1] = pDest[2] = pSrc[x];
+                BYTE grey = pGrey[x];
+                pDest[0] = pDest[1] = pDest[2] = grey;
                 pDest += 3;
             }
         }
