@@ -12,6 +12,12 @@
 #include "JpegFile.h"
 #include <Config.h>
 
+// The frame converters use SSE2 where the compiler targets it.
+#if defined(__SSE2__) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define SNAP_SSE2
+#include <emmintrin.h>
+#endif
+
 CString LastSnapshotPath;
 
 // The flag must clear within this much real time; a busy wait does not let
@@ -71,6 +77,197 @@ void YuvToRgb(int nY, int nU, int nV, BYTE* pRgb)
     pRgb[1] = ClampComponent(nY - 0.3455 * u - 0.7169 * v);
     pRgb[2] = ClampComponent(nY + 1.779 * u);
 }
+
+#ifdef SNAP_SSE2
+
+// Sixteen pixels at a time with SSE2, in integers that give the formula's
+// bytes. With u = U - 128 and v = V - 128, and Y an integer:
+// - red and blue: Y + 1.4075 v and Y + 1.779 u are integers only at
+//   v = 0 and u = 0 (14075 v and 1779 u are multiples of 10000 and 1000
+//   nowhere else in -128..127), otherwise at least 0.001 away from one; the
+//   formula's rounding errors are near 1e-14, so truncating it gives
+//   Y + floor(1.4075 v) and Y + floor(1.779 u), clamped. floor(1.4075 v) is
+//   v + floor(v * 26706 / 65536) and floor(1.779 u) is
+//   2u + floor(u * -14483 / 65536) for every v and u of the range.
+// - green: Y - (3455 u + 7169 v) / 10000 is either an integer or at least
+//   1e-4 away from one, so it is Y + floor(-(3455 u + 7169 v) / 10000).
+//   The sum is exact in 32 bits; (2n + 1) / 20000 lies at least 5e-5 from
+//   an integer and its float product errs by at most 2e-5, so the float
+//   floor is exact. Where the sum is a multiple of 10000, the formula's own
+//   rounding gives one less for some Y at U = 30, V = 238 only: pixels with
+//   that chroma take the formula itself.
+// The chroma work is done once per sample, for all the pixels sharing it.
+#define SNAP_QUIRK_U 30
+#define SNAP_QUIRK_V 238
+
+static inline __m128i FloorOfTenThousandth(__m128i n)
+{
+    __m128i twice = _mm_add_epi32(_mm_add_epi32(n, n), _mm_set1_epi32(1));
+    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(twice), _mm_set1_ps(1.0f / 20000.0f));
+    __m128i t = _mm_cvttps_epi32(f);
+    // Truncation rounds negative values up; one less where it did.
+    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(t))));
+}
+
+// Offsets to add to Y for eight chroma samples (U and V as 16-bit values).
+struct ChromaOffsets
+{
+    __m128i r, g, b;
+};
+
+static inline ChromaOffsets OffsetsOf(__m128i nU, __m128i nV)
+{
+    const __m128i c128 = _mm_set1_epi16(128);
+    __m128i u = _mm_sub_epi16(nU, c128);
+    __m128i v = _mm_sub_epi16(nV, c128);
+    ChromaOffsets o;
+    o.r = _mm_add_epi16(v, _mm_mulhi_epi16(v, _mm_set1_epi16(26706)));
+    o.b = _mm_add_epi16(_mm_add_epi16(u, u), _mm_mulhi_epi16(u, _mm_set1_epi16(-14483)));
+    // -3455 u - 7169 v, four samples per 32-bit product sum.
+    const __m128i coeff = _mm_set1_epi32((int)(0xE3FF0000u | 0xF281u));
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(u, v), coeff);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(u, v), coeff);
+    o.g = _mm_packs_epi32(FloorOfTenThousandth(lo), FloorOfTenThousandth(hi));
+    return o;
+}
+
+// True when one of the eight samples is the chroma the formula rounds on
+// its own.
+static inline BOOL HasQuirk(__m128i nU, __m128i nV)
+{
+    __m128i q = _mm_and_si128(_mm_cmpeq_epi16(nU, _mm_set1_epi16(SNAP_QUIRK_U)),
+                              _mm_cmpeq_epi16(nV, _mm_set1_epi16(SNAP_QUIRK_V)));
+    return _mm_movemask_epi8(q) != 0;
+}
+
+// Four pixels held as red, green, blue, 0 become 12 bytes: each 64-bit half
+// is closed up to 6 bytes, then the upper half moves down next to the lower.
+static inline __m128i CloseUp(__m128i px)
+{
+    const __m128i low24 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    __m128i halves = _mm_or_si128(_mm_and_si128(px, low24),
+                                  _mm_andnot_si128(low24, _mm_srli_epi64(px, 8)));
+    const __m128i first6 = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    const __m128i next6 = _mm_set_epi32(0, -1, (int)0xFFFF0000u, 0);
+    return _mm_or_si128(_mm_and_si128(halves, first6),
+                        _mm_and_si128(_mm_srli_si128(halves, 2), next6));
+}
+
+// Stores sixteen pixels of 3 bytes: the first three groups with 16-byte
+// stores whose last 4 bytes the next group writes again, the last exactly.
+static inline void StoreRgb16(BYTE* pOut, __m128i r, __m128i g, __m128i b)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i rgLo = _mm_unpacklo_epi8(r, g);
+    __m128i rgHi = _mm_unpackhi_epi8(r, g);
+    __m128i bLo = _mm_unpacklo_epi8(b, zero);
+    __m128i bHi = _mm_unpackhi_epi8(b, zero);
+    _mm_storeu_si128((__m128i*)pOut, CloseUp(_mm_unpacklo_epi16(rgLo, bLo)));
+    _mm_storeu_si128((__m128i*)(pOut + 12), CloseUp(_mm_unpackhi_epi16(rgLo, bLo)));
+    _mm_storeu_si128((__m128i*)(pOut + 24), CloseUp(_mm_unpacklo_epi16(rgHi, bHi)));
+    __m128i last = CloseUp(_mm_unpackhi_epi16(rgHi, bHi));
+    _mm_storel_epi64((__m128i*)(pOut + 36), last);
+    int nTail = _mm_cvtsi128_si32(_mm_srli_si128(last, 8));
+    memcpy(pOut + 44, &nTail, 4);
+}
+
+// Sixteen pixels from their Y (16 bytes) and the offsets of their chroma,
+// each offset serving two neighbouring pixels.
+static inline void StorePixels16(BYTE* pOut, __m128i y, const ChromaOffsets& o)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i yLo = _mm_unpacklo_epi8(y, zero);
+    __m128i yHi = _mm_unpackhi_epi8(y, zero);
+    __m128i r = _mm_packus_epi16(_mm_add_epi16(yLo, _mm_unpacklo_epi16(o.r, o.r)),
+                                 _mm_add_epi16(yHi, _mm_unpackhi_epi16(o.r, o.r)));
+    __m128i g = _mm_packus_epi16(_mm_add_epi16(yLo, _mm_unpacklo_epi16(o.g, o.g)),
+                                 _mm_add_epi16(yHi, _mm_unpackhi_epi16(o.g, o.g)));
+    __m128i b = _mm_packus_epi16(_mm_add_epi16(yLo, _mm_unpacklo_epi16(o.b, o.b)),
+                                 _mm_add_epi16(yHi, _mm_unpackhi_epi16(o.b, o.b)));
+    StoreRgb16(pOut, r, g, b);
+}
+
+void ConvertI420(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
+{
+    const BYTE* pY = pData;
+    const BYTE* pU = pData + nWidth * nHeight;
+    const BYTE* pV = pData + nWidth * nHeight * 5 / 4;
+    const __m128i zero = _mm_setzero_si128();
+    UINT nBlocks = nWidth & ~15u;
+    for (UINT y = 0; y < nHeight; y += 2)
+    {
+        // Two rows share a chroma row; a last odd row goes alone.
+        UINT nRows = y + 1 < nHeight ? 2 : 1;
+        const BYTE* pRowU = pU + (y / 2) * (nWidth / 2);
+        const BYTE* pRowV = pV + (y / 2) * (nWidth / 2);
+        for (UINT x = 0; x < nWidth; )
+        {
+            if (x < nBlocks)
+            {
+                __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pRowU + x / 2)), zero);
+                __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(pRowV + x / 2)), zero);
+                if (!HasQuirk(u, v))
+                {
+                    ChromaOffsets o = OffsetsOf(u, v);
+                    for (UINT k = 0; k < nRows; k++)
+                        StorePixels16(pRgb + ((y + k) * nWidth + x) * 3,
+                                      _mm_loadu_si128((const __m128i*)(pY + (y + k) * nWidth + x)), o);
+                    x += 16;
+                    continue;
+                }
+            }
+            // The formula itself, for the last pixels of a row and a block
+            // with the chroma it rounds on its own.
+            UINT nEnd = x < nBlocks ? x + 16 : nWidth;
+            for (; x < nEnd; x++)
+                for (UINT k = 0; k < nRows; k++)
+                    YuvToRgb(pY[(y + k) * nWidth + x], pRowU[x / 2], pRowV[x / 2],
+                             pRgb + ((y + k) * nWidth + x) * 3);
+        }
+    }
+}
+
+void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
+{
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    UINT nBlocks = nWidth & ~15u;
+    for (UINT y = 0; y < nHeight; y++)
+    {
+        const BYTE* pRow = pData + y * nWidth * 2;
+        BYTE* pOut = pRgb + y * nWidth * 3;
+        // Pixels come in pairs: Y0 U Y1 V.
+        for (UINT x = 0; x + 1 < nWidth; )
+        {
+            if (x < nBlocks)
+            {
+                __m128i a = _mm_loadu_si128((const __m128i*)(pRow + x * 2));
+                __m128i b = _mm_loadu_si128((const __m128i*)(pRow + x * 2 + 16));
+                __m128i ca = _mm_srli_epi16(a, 8);  // U V U V ... of pixels 0-7
+                __m128i cb = _mm_srli_epi16(b, 8);
+                __m128i u = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(ca, 16), 16),
+                                            _mm_srai_epi32(_mm_slli_epi32(cb, 16), 16));
+                __m128i v = _mm_packs_epi32(_mm_srli_epi32(ca, 16), _mm_srli_epi32(cb, 16));
+                if (!HasQuirk(u, v))
+                {
+                    __m128i luma = _mm_packus_epi16(_mm_and_si128(a, lowBytes),
+                                                    _mm_and_si128(b, lowBytes));
+                    StorePixels16(pOut + x * 3, luma, OffsetsOf(u, v));
+                    x += 16;
+                    continue;
+                }
+            }
+            UINT nEnd = x < nBlocks ? x + 16 : nWidth;
+            for (; x + 1 < nEnd; x += 2)
+            {
+                const BYTE* pPair = pRow + x * 2;
+                YuvToRgb(pPair[0], pPair[1], pPair[3], pOut + x * 3);
+                YuvToRgb(pPair[2], pPair[1], pPair[3], pOut + x * 3 + 3);
+            }
+        }
+    }
+}
+
+#else
 
 // The formula for a whole frame, with its work looked up rather than done
 // again per pixel. Every entry is the formula's own double-precision value
@@ -144,6 +341,8 @@ void ConvertYuy2(const BYTE* pData, UINT nWidth, UINT nHeight, BYTE* pRgb)
         }
     }
 }
+
+#endif
 
 BOOL ConvertRawFrame(const RawSnapshotHeader& info, const BYTE* pData, BYTE* pRgb)
 {

@@ -108,4 +108,43 @@ TEST(Convert, FramesGiveTheFormulasValueForEverySample) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// Frames whose width is no multiple of 16 and whose chroma includes the
+// one sample (U 30, V 238) where the formula's own rounding differs from
+// exact arithmetic: every pixel, wherever it falls, is the formula's.
+TEST(Convert, EveryPixelOfOddSizedFramesIsTheFormulas) {
+  unsigned seed = 7;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return BYTE(seed >> 16);
+  };
+  for (UINT width : {8u, 24u, 40u, 64u}) {
+    for (UINT height : {2u, 6u}) {
+      std::vector<BYTE> i420(width * height * 3 / 2), yuy2(width * height * 2);
+      for (auto& b : i420) b = next();
+      for (auto& b : yuy2) b = next();
+      BYTE* u = &i420[width * height];
+      BYTE* v = &i420[width * height * 5 / 4];
+      for (UINT i = 0; i < width * height / 4; i += 3) u[i] = 30, v[i] = 238;
+      for (UINT i = 0; i < width * height * 2; i += 4 * 5) yuy2[i + 1] = 30, yuy2[i + 3] = 238;
+
+      std::vector<BYTE> got(width * height * 3), want(got.size());
+      ConvertI420(i420.data(), width, height, got.data());
+      for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+          UINT c = (y / 2) * (width / 2) + x / 2;
+          YuvToRgb(i420[y * width + x], u[c], v[c], &want[(y * width + x) * 3]);
+        }
+      EXPECT_EQ(got, want) << "I420 " << width << " x " << height;
+
+      ConvertYuy2(yuy2.data(), width, height, got.data());
+      for (UINT p = 0; p < width * height; p += 2) {
+        const BYTE* pair = &yuy2[p * 2];
+        YuvToRgb(pair[0], pair[1], pair[3], &want[p * 3]);
+        YuvToRgb(pair[2], pair[1], pair[3], &want[p * 3 + 3]);
+      }
+      EXPECT_EQ(got, want) << "YUY2 " << width << " x " << height;
+    }
+  }
+}
+
 }  // namespace
