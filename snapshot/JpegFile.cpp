@@ -147,33 +147,12 @@ BYTE* JpegFile::ReadRgb(CString strPath, UINT* pWidth, UINT* pHeight)
     return pResult;
 }
 
-BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeight, BOOL bColor,
-                        int nQuality)
+// The compression of WriteRgb and WriteRgbRows. Rows are taken from pRows
+// (width x components bytes each) or, without it, from the source a band
+// at a time into pBand.
+static BOOL Compress(const CString& strPath, UINT nWidth, UINT nHeight, BOOL bColor, int nQuality,
+                     BYTE* pRows, JpegRowSource pfnSource, void* pContext, BYTE* pBand)
 {
-    if (pBuffer == NULL || nWidth == 0 || nHeight == 0)
-        return FALSE;
-
-    BYTE* volatile pGrey = NULL;
-    if (!bColor)
-    {
-        unsigned long long cbGrey = (unsigned long long)nWidth * nHeight;
-        BYTE* pNew = NULL;
-        if (cbGrey <= 0x7FFFFFFFull)
-            pNew = new (std::nothrow) BYTE[(size_t)cbGrey];
-        if (pNew == NULL)
-        {
-            AfxMessageBox("Memory error");
-            return FALSE;
-        }
-        const BYTE* pSrc = pBuffer;
-        for (size_t i = 0; i < (size_t)cbGrey; i++)
-        {
-            pNew[i] = (BYTE)(0.299 * pSrc[0] + 0.587 * pSrc[1] + 0.114 * pSrc[2]);
-            pSrc += 3;
-        }
-        pGrey = pNew;
-    }
-
     struct jpeg_compress_struct cinfo;
     JpegErrorManager jerr;
     FILE* volatile pFile = NULL;
@@ -188,7 +167,6 @@ BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeigh
             fclose(pFile);
             DeleteFileA(strPath);
         }
-        delete[] pGrey;
         return FALSE;
     }
 
@@ -198,7 +176,6 @@ BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeigh
     {
         ReportCantOpen("JpegFile", strPath);
         jpeg_destroy_compress(&cinfo);
-        delete[] pGrey;
         return FALSE;
     }
 
@@ -220,11 +197,28 @@ BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeigh
     jpeg_start_compress(&cinfo, TRUE);
 
     size_t cbRow = bColor ? (size_t)nWidth * 3 : (size_t)nWidth;
-    BYTE* pRows = bColor ? pBuffer : pGrey;
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        JSAMPROW pRow = pRows + (size_t)cinfo.next_scanline * cbRow;
-        jpeg_write_scanlines(&cinfo, &pRow, 1);
+        UINT nFirst = cinfo.next_scanline;
+        UINT nRows = 1;
+        BYTE* pFirst = pRows != NULL ? pRows + (size_t)nFirst * cbRow : pBand;
+        if (pRows == NULL)
+        {
+            nRows = nHeight - nFirst < (UINT)JpegFile::BandRows ? nHeight - nFirst
+                                                                 : (UINT)JpegFile::BandRows;
+            if (!pfnSource(pContext, nFirst, nRows, pBand))
+            {
+                jpeg_destroy_compress(&cinfo);
+                fclose(pFile);
+                DeleteFileA(strPath);
+                return FALSE;
+            }
+        }
+        for (UINT i = 0; i < nRows; i++)
+        {
+            JSAMPROW pRow = pFirst + (size_t)i * cbRow;
+            jpeg_write_scanlines(&cinfo, &pRow, 1);
+        }
     }
 
     jpeg_finish_compress(&cinfo);
@@ -232,13 +226,62 @@ BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeigh
     BOOL bClosed = fclose(pFile) == 0;
     pFile = NULL;
     jpeg_destroy_compress(&cinfo);
-    delete[] pGrey;
     if (!bClosed)
     {
         DeleteFileA(strPath);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL JpegFile::WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeight, BOOL bColor,
+                        int nQuality)
+{
+    if (pBuffer == NULL || nWidth == 0 || nHeight == 0)
+        return FALSE;
+
+    BYTE* pGrey = NULL;
+    if (!bColor)
+    {
+        unsigned long long cbGrey = (unsigned long long)nWidth * nHeight;
+        if (cbGrey <= 0x7FFFFFFFull)
+            pGrey = new (std::nothrow) BYTE[(size_t)cbGrey];
+        if (pGrey == NULL)
+        {
+            AfxMessageBox("Memory error");
+            return FALSE;
+        }
+        const BYTE* pSrc = pBuffer;
+        for (size_t i = 0; i < (size_t)cbGrey; i++)
+        {
+            pGrey[i] = (BYTE)(0.299 * pSrc[0] + 0.587 * pSrc[1] + 0.114 * pSrc[2]);
+            pSrc += 3;
+        }
+    }
+    BOOL bWritten = Compress(strPath, nWidth, nHeight, bColor, nQuality, bColor ? pBuffer : pGrey,
+                             NULL, NULL, NULL);
+    delete[] pGrey;
+    return bWritten;
+}
+
+BOOL JpegFile::WriteRgbRows(CString strPath, UINT nWidth, UINT nHeight, int nQuality,
+                            JpegRowSource pfnSource, void* pContext)
+{
+    if (pfnSource == NULL || nWidth == 0 || nHeight == 0)
+        return FALSE;
+    unsigned long long cbBand = (unsigned long long)nWidth * 3 * BandRows;
+    BYTE* pBand = NULL;
+    if (cbBand <= 0x7FFFFFFFull)
+        pBand = new (std::nothrow) BYTE[(size_t)cbBand];
+    if (pBand == NULL)
+    {
+        AfxMessageBox("Memory error");
+        return FALSE;
+    }
+    BOOL bWritten = Compress(strPath, nWidth, nHeight, TRUE, nQuality, NULL, pfnSource, pContext,
+                             pBand);
+    delete[] pBand;
+    return bWritten;
 }
 
 BOOL JpegFile::SwapRedBlue(BYTE* pBuffer, UINT nWidth, UINT nHeight)

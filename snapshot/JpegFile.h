@@ -10,6 +10,10 @@
 
 struct jpeg_common_struct;
 
+// Fills nRows rows of an RGB picture, from row nFirst on, into pRows (rows
+// packed as in an RGB buffer). FALSE ends the picture as failed.
+typedef BOOL (*JpegRowSource)(void* pContext, UINT nFirst, UINT nRows, BYTE* pRows);
+
 class JpegFile
 {
 public:
@@ -23,6 +27,16 @@ public:
     // replaced; a write that fails leaves no file behind.
     static BOOL WriteRgb(CString strPath, BYTE* pBuffer, UINT nWidth, UINT nHeight,
                          BOOL bColor, int nQuality);
+
+    // Writes a colour picture whose rows a source gives a band at a time,
+    // as WriteRgb writes a buffer, without the whole picture in memory. A
+    // source that fails leaves no file behind and shows no message.
+    static BOOL WriteRgbRows(CString strPath, UINT nWidth, UINT nHeight, int nQuality,
+                             JpegRowSource pfnSource, void* pContext);
+
+    // Rows a source is asked for at a time (the last band may be shorter):
+    // a multiple of 16, so that bands of a 4:2:0 picture keep their chroma.
+    enum { BandRows = 16 };
 
     // Exchanges the first and third byte of every pixel: RGB <-> BGR.
     static BOOL SwapRedBlue(BYTE* pBuffer, UINT nWidth, UINT nHeight);

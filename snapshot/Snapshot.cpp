@@ -412,6 +412,65 @@ static int RequestStillFrame()
     return nWritten;
 }
 
+// Where the bands of a picture come from: the raw file, read a band at a
+// time into pRaw (BGR24 straight into the band of rows) and converted.
+struct RawBandSource
+{
+    FILE* pFile;
+    RawSnapshotHeader info;
+    BYTE* pRaw;
+    BOOL bReadFailed;
+
+    RawBandSource() : pFile(NULL), pRaw(NULL), bReadFailed(FALSE) {}
+};
+
+static BOOL ReadAt(FILE* pFile, long nOffset, BYTE* pBuffer, size_t nBytes)
+{
+    return fseek(pFile, nOffset, SEEK_SET) == 0 && fread(pBuffer, 1, nBytes, pFile) == nBytes;
+}
+
+// Rows nFirst to nFirst + nRows - 1 of the picture (nRows even, as every
+// band of a picture whose height is a multiple of 8 is) into pRgb.
+static BOOL ReadRawBand(void* pContext, UINT nFirst, UINT nRows, BYTE* pRgb)
+{
+    RawBandSource* pSource = (RawBandSource*)pContext;
+    const RawSnapshotHeader& info = pSource->info;
+    FILE* pFile = pSource->pFile;
+    long nWidth = (long)info.nWidth, nHeight = (long)info.nHeight;
+    BYTE* pRaw = pSource->pRaw;
+    BOOL bRead = FALSE;
+    switch (info.nFormat)
+    {
+    case SNAP_FMT_BGR24:
+        // Stored bottom row first: the band's rows are the file's rows just
+        // above the ones of the bands below it, in reverse.
+        pRaw = pRgb;
+        bRead = ReadAt(pFile, 3 + (nHeight - (long)nFirst - (long)nRows) * nWidth * 3, pRaw,
+                       (size_t)nRows * nWidth * 3);
+        break;
+    case SNAP_FMT_I420:
+        // The band's luma rows and its half as many chroma rows of each
+        // plane, laid out as an I420 frame of the band's height.
+        bRead = ReadAt(pFile, 3 + (long)nFirst * nWidth, pRaw, (size_t)nRows * nWidth) &&
+                ReadAt(pFile, 3 + nWidth * nHeight + (long)(nFirst / 2) * (nWidth / 2),
+                       pRaw + (size_t)nRows * nWidth, (size_t)(nRows / 2) * (nWidth / 2)) &&
+                ReadAt(pFile, 3 + nWidth * nHeight * 5 / 4 + (long)(nFirst / 2) * (nWidth / 2),
+                       pRaw + (size_t)nRows * nWidth * 5 / 4, (size_t)(nRows / 2) * (nWidth / 2));
+        break;
+    case SNAP_FMT_YUY2:
+        bRead = ReadAt(pFile, 3 + (long)nFirst * nWidth * 2, pRaw, (size_t)nRows * nWidth * 2);
+        break;
+    }
+    if (!bRead)
+    {
+        pSource->bReadFailed = TRUE;
+        return FALSE;
+    }
+    RawSnapshotHeader band = info;
+    band.nHeight = nRows;
+    return ConvertRawFrame(band, pRaw, pRgb);
+}
+
 void CSnapshot::Capture(int nNumber, CString strFolder)
 {
     if (!RequestStillFrame())
@@ -446,32 +505,32 @@ void CSnapshot::Capture(int nNumber, CString strFolder)
     if (nDataSize == 0)
         return;
 
-    // BGR24 becomes RGB where it is read; the YUV formats need a second buffer.
-    BOOL bInPlace = info.nFormat == SNAP_FMT_BGR24;
-    BYTE* pRgb = (BYTE*)malloc(info.nWidth * info.nHeight * 3);
-    BYTE* pData = bInPlace ? pRgb : (BYTE*)malloc(nDataSize);
-    size_t nRead = 0;
-    pFile = (pData != NULL && pRgb != NULL) ? fopen(szRawPath, "rb") : NULL;
-    if (pFile != NULL)
+    // The picture goes from the raw file into the JPEG file a band of rows
+    // at a time: nothing of its size is held in memory, and each band is
+    // converted while it is still in the cache.
+    RawBandSource source;
+    source.info = info;
+    source.pFile = fopen(szRawPath, "rb");
+    source.pRaw = (BYTE*)malloc(RawDataSize(SNAP_FMT_YUY2, info.nWidth, JpegFile::BandRows));
+    long nHave = -1;
+    if (source.pFile != NULL && source.pRaw != NULL && fseek(source.pFile, 0, SEEK_END) == 0)
+        nHave = ftell(source.pFile) - 3;
+    if (source.pRaw == NULL)
     {
-        if (fseek(pFile, 3, SEEK_SET) == 0)
-            nRead = fread(pData, 1, nDataSize, pFile);
-        fclose(pFile);
+        DebugTrace("snapshot: no memory for a band of the picture, nothing converted");
     }
-    if (pFile == NULL || nRead < nDataSize)
+    else if (nHave < (long)nDataSize)
     {
         DebugTrace("snapshot: %s holds %u of %u bytes of pixel data, nothing converted",
-                   szRawPath, (unsigned)nRead, (unsigned)nDataSize);
-        if (!bInPlace)
-            free(pData);
-        free(pRgb);
-        return;
+                   szRawPath, (unsigned)(nHave > 0 ? nHave : 0), (unsigned)nDataSize);
     }
-
-    if (ConvertRawFrame(info, pData, pRgb))
-        JpegFile::WriteRgb(LastSnapshotPath, pRgb, info.nWidth, info.nHeight, TRUE,
-                           SnapshotQuality(info.nFormat));
-    if (!bInPlace)
-        free(pData);
-    free(pRgb);
+    else if (!JpegFile::WriteRgbRows(LastSnapshotPath, info.nWidth, info.nHeight,
+                                     SnapshotQuality(info.nFormat), ReadRawBand, &source) &&
+             source.bReadFailed)
+    {
+        DebugTrace("snapshot: %s could not be read to its end, no picture written", szRawPath);
+    }
+    if (source.pFile != NULL)
+        fclose(source.pFile);
+    free(source.pRaw);
 }

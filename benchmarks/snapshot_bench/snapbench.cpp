@@ -119,6 +119,14 @@ int main(int argc, char** argv)
         convertByWhole.add(tWhole, tConvert);
     }
 
+    // The capture and the encode alone made the same file of the same
+    // picture, or the figures compare different work.
+    if (ReadFileBytes(strJpeg) != ReadFileBytes(pszEncoded))
+    {
+        fprintf(stderr, "snapbench: the capture wrote another file than the encode\n");
+        return 1;
+    }
+
     FILE* ppm = fopen("C:\\Tests\\snap.ppm", "wb");
     if (ppm == NULL)
         return 1;

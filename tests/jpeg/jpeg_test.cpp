@@ -127,6 +127,26 @@ TEST_F(JpegTest, RoundTripsInColourAndGrey) {
   }
 }
 
+// The snapshot is written a band of rows at a time; its file is the one
+// the whole converted frame gives, for every format, with a last band
+// shorter than the others and rows that are no multiple of 16 pixels.
+TEST_F(JpegTest, ASnapshotWrittenInBandsIsTheWholeFramesFile) {
+  fs::create_directories(m.host("C:\\Tests\\Snap"));
+  m.must({"device", "set", "camera", "width", "40"});
+  m.must({"device", "set", "camera", "height", "24"});
+  m.must({"device", "set", "camera", "scene", "1"});
+  for (const char* format : {"0", "1", "3"}) {
+    SCOPED_TRACE(format);
+    m.must({"device", "set", "camera", "format", format});
+    auto r = probe(m, {"capture", "C:\\Tests\\Snap\\"});
+    EXPECT_EQ(r.values["width"], "40");
+    EXPECT_EQ(r.values["height"], "24");
+    EXPECT_EQ(r.values["whole"], "1");
+    EXPECT_NE(r.values["size"], "0");
+    EXPECT_EQ(r.values["same"], "1") << r.out;
+  }
+}
+
 TEST_F(JpegTest, BufferRearrangementsAndRefusedSizes) {
   auto r = probe(m, {"buffers"});
   EXPECT_EQ(r.values["flip0"], "1:");

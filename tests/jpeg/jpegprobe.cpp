@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "JpegFile.h"
+#include "Snapshot.h"
 
 extern "C" {
 #include <jpeglib.h>
@@ -254,6 +255,34 @@ int main(int argc, char** argv)
         BOOL b = JpegFile::WriteRgb(argv[2], p, w, h, atoi(argv[5]), atoi(argv[6]));
         delete[] p;
         printf("write=%d\n", b);
+        return 0;
+    }
+    if (strcmp(verb, "capture") == 0 && argc >= 3)
+    {
+        // capture FOLDER: takes a snapshot into FOLDER, which is written a
+        // band at a time, and says whether it is byte for byte the file
+        // WriteRgb makes of the whole frame converted at once.
+        CString strFolder = argv[2];
+        CSnapshot().Capture(0, strFolder);
+        FILE* pFile = fopen("C:\\WINDOWS\\KrSnap.pre", "rb");
+        BYTE header[4] = {0, 0, 0, 0};
+        if (pFile == NULL || fread(header, 1, 3, pFile) != 3)
+            return 1;
+        RawSnapshotHeader info;
+        DecodeRawHeader(header, &info);
+        DWORD nData = RawDataSize(info.nFormat, info.nWidth, info.nHeight);
+        BYTE* pRaw = new BYTE[nData + 1];
+        BYTE* pRgb = new BYTE[(size_t)info.nWidth * info.nHeight * 3 + 1];
+        BOOL bRead = fread(pRaw, 1, nData, pFile) == nData;
+        fclose(pFile);
+        BOOL bWhole = bRead && ConvertRawFrame(info, pRaw, pRgb) &&
+                      JpegFile::WriteRgb(strFolder + "whole.jpg", pRgb, info.nWidth, info.nHeight,
+                                         TRUE, SnapshotQuality(info.nFormat));
+        std::string banded = ReadAll(strFolder + "KR0000.jpg"), whole = ReadAll(strFolder + "whole.jpg");
+        printf("width=%u\nheight=%u\nwhole=%d\nsize=%u\nsame=%d\n", info.nWidth, info.nHeight,
+               bWhole, (unsigned)banded.size(), !banded.empty() && banded == whole);
+        delete[] pRaw;
+        delete[] pRgb;
         return 0;
     }
     if (strcmp(verb, "read") == 0 && argc >= 3)
