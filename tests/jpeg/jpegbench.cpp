@@ -1,9 +1,11 @@
 // Speed of JpegFile against libjpeg called directly with the same settings on
-// the same buffer and the same files. A program of the machine; prints
+// the same buffer and the same files, round by round. A program of the machine; prints
 // "name=megapixels per second" lines and leaves the picture as a PPM file for
 // the command-line tools to be timed on.
 #include <chrono>
 #include <vector>
+
+#include "pairs.h"  // before the Win32 headers, which define min and max
 
 #include <windows.h>
 #include <stdio.h>
@@ -103,16 +105,17 @@ int main(int argc, char** argv)
     fwrite(picture.data(), 1, picture.size(), ppm);
     fclose(ppm);
 
-    double mp = kWidth * kHeight / 1e6 * nRounds;
+    // Each round times the wrapper and the direct use side by side (which
+    // goes first changes from round to round), so that both meet the same
+    // machine; the figures are the medians of the per-round ratios.
+    double mp = kWidth * kHeight / 1e6;
     int qualities[] = {75, 100};
     for (int q : qualities)
     {
-        // Interleaved, so that both sides see the same machine.
-        double tWrapWrite = 0, tDirectWrite = 0, tWrapRead = 0, tDirectRead = 0;
+        bench::Pairs write, read;
         for (int i = 0; i < nRounds; i++)
         {
-            // Each side goes first every other round: neither always meets
-            // the cold cache.
+            double tWrite[2] = {0, 0}, tRead[2] = {0, 0};  // [0] direct, [1] wrapper
             BOOL bWrapperFirst = i % 2 == 0;
             for (int side = 0; side < 2; side++)
             {
@@ -129,14 +132,25 @@ int main(int argc, char** argv)
                 if (!bOk || p == NULL)
                     return 1;
                 delete[] p;
-                (bWrapper ? tWrapWrite : tDirectWrite) += t1 - t0;
-                (bWrapper ? tWrapRead : tDirectRead) += t2 - t1;
+                tWrite[bWrapper] = t1 - t0;
+                tRead[bWrapper] = t2 - t1;
             }
+            write.add(tWrite[0], tWrite[1]);
+            read.add(tRead[0], tRead[1]);
         }
-        printf("q%d_write_wrapper=%.1f\nq%d_write_direct=%.1f\n", q, mp / tWrapWrite, q,
-               mp / tDirectWrite);
-        printf("q%d_read_wrapper=%.1f\nq%d_read_direct=%.1f\n", q, mp / tWrapRead, q,
-               mp / tDirectRead);
+        struct
+        {
+            const char* op;
+            const bench::Pairs& pairs;
+        } figures[] = {{"write", write}, {"read", read}};
+        for (auto& f : figures)
+        {
+            bench::PairedFigure v = f.pairs.figure();
+            printf("q%d_%s_direct=%.1f\nq%d_%s_wrapper=%.1f\n", q, f.op, mp / (v.base_us / 1e6), q,
+                   f.op, mp / (v.call_us / 1e6));
+            printf("q%d_%s_ratio=%.4f\nq%d_%s_q1=%.4f\nq%d_%s_q3=%.4f\n", q, f.op, v.ratio, q, f.op,
+                   v.ratio_q1, q, f.op, v.ratio_q3);
+        }
     }
     return 0;
 }
