@@ -189,6 +189,15 @@ void Server::reap_children() {
     int code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     auto it = processes_.find(static_cast<uint32_t>(pid));
     if (it == processes_.end()) continue;
+    // What the process sent before it ended is handled before its end is:
+    // its connections are read to their end (a dead peer's end is there).
+    std::vector<uint64_t> open;
+    for (const Connection* c : it->second->threads) open.push_back(c->id);
+    for (uint64_t id : open)
+      if (Connection* c = find_conn(id)) read_client(*c, true);
+    drop_dead();
+    it = processes_.find(static_cast<uint32_t>(pid));
+    if (it == processes_.end()) continue;
     Process& proc = *it->second;
     proc.exited = true;
     proc.exit_code = code;

@@ -256,7 +256,7 @@ void Server::accept_clients() {
   }
 }
 
-void Server::read_client(Connection& c) {
+void Server::read_client(Connection& c, bool to_end) {
   if (c.dead) return;
   uint8_t buf[65536];
   for (;;) {
@@ -291,7 +291,7 @@ void Server::read_client(Connection& c) {
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<ptrdiff_t>(off));
     // A short read took all there was; the level-triggered loop comes back
     // for what arrives later, so asking again would only meet EAGAIN.
-    if (static_cast<size_t>(n) < sizeof buf) break;
+    if (!to_end && static_cast<size_t>(n) < sizeof buf) break;
   }
 }
 

@@ -269,7 +269,9 @@ class Server {
   // loop
   bool listen_socket(std::string& error);
   void accept_clients();
-  void read_client(Connection& c);
+  // Reads what has arrived and handles its frames; `to_end` reads on to the
+  // end of the stream (or EAGAIN), for a peer known to be gone.
+  void read_client(Connection& c, bool to_end = false);
   void handle_frame(Connection& c, const proto::RequestHeader& h, std::span<const uint8_t> body);
   void queue_reply(Connection& c, uint32_t seq, uint32_t status, proto::Writer& w);
   void flush(Connection& c);
