@@ -14,8 +14,12 @@ constexpr uint32_t ERROR_TIMEOUT = 1460;
 bool Server::idle(std::string* why) const {
   for (auto& [pid, p] : processes_) {
     if (p->exited || p->kind != 0) continue;
-    if (p->spawned && !p->started && !(p->connected_once && p->threads.empty())) {
-      if (why) *why = "process " + std::to_string(pid) + " (" + p->image + ") is starting";
+    // A program of the machine counts until it is reaped: one whose
+    // connections closed is still ending, and `desk ps` still lists it.
+    if (p->spawned && (!p->started || p->threads.empty())) {
+      if (why)
+        *why = "process " + std::to_string(pid) + " (" + p->image + ") is " +
+               (p->connected_once && p->threads.empty() ? "ending" : "starting");
       return false;
     }
     for (const Connection* c : p->threads) {
