@@ -309,7 +309,7 @@ void Server::handle_frame(Connection& c, const proto::RequestHeader& h,
   proto::Reader r(body);
   Ctx ctx{c, h.seq};
   proto::DispatchResult res = proto::dispatch(*this, ctx, h.id, r, w);
-  if (proto::trace_enabled())
+  if (protocol_trace_)
     log("pid %u %s -> %s %u", c.pid, name ? name : "?",
         res.kind == proto::DispatchResult::kPendingReply ? "pending" : "status", res.status);
   switch (res.kind) {

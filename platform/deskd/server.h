@@ -341,6 +341,9 @@ class Server {
   std::vector<std::string> problems_;
   int listen_fd_ = -1, epoll_fd_ = -1, signal_fd_ = -1;
   bool quit_ = false;
+  // Read once: the environment is fixed for the server's life, and looking
+  // it up for every request cost more than handling most requests.
+  const bool protocol_trace_ = proto::trace_enabled();
   uint64_t next_conn_id_ = 1;
   std::map<uint64_t, std::unique_ptr<Connection>> conns_;
   std::map<int, Connection*> by_fd_;
