@@ -103,6 +103,7 @@ TEST(DeviceVerbs, AddPlugUnplugSetAndRemoveSurviveARestart) {
       {{"device", "add", "camera"}, "a device named camera exists"},
       {{"device", "add", "a/b"}, "is no device name"},
       {{"device", "add", "x", "--kind", "printer"}, "--kind is camera or usb"},
+      {{"device", "add", "cam2", "--at", "99999"}, "--at 99999 is past the end: the machine has 3 devices, so N is 0 to 3"},
       {{"device", "remove", "nobody"}, "no device named nobody"},
       {{"device", "plug", "nobody"}, "no device named nobody"},
       {{"device", "set", "camera", "chip_id", "300"}, "chip_id must be a number from 0 to 255"},

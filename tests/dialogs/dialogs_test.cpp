@@ -142,12 +142,13 @@ TEST(Dialog, ControlsSendTheirNotifications) {
   EXPECT_TRUE(has(since(m, seen), "initdialog \"Panel\" slider 0..100"));
   EXPECT_EQ(control(m, dlg, 1013)["checked"], false);
   EXPECT_EQ(control(m, dlg, 1010)["range"], json({0, 100}));
+  EXPECT_EQ(m.must({"controls", dlg}).rfind("ID\tCLASS\tTEXT\tSTYLE AND STATE\n", 0), 0u);
 
   m.must({"check", dlg, "--control", "Enable Zoom", "on"});
   EXPECT_EQ(since(m, seen), (Lines{"command 1013 0", "check 1"}));
   EXPECT_EQ(control(m, dlg, 1013)["checked"], true);
 
-  m.must({"check", dlg, "--control", "1013", "off"});
+  m.must({"check", dlg, "--control", "1013", "0"});
   EXPECT_EQ(since(m, seen), (Lines{"command 1013 0", "check 0"}));
   EXPECT_EQ(control(m, dlg, 1001)["enabled"], false);
   m.must({"click", dlg, "--control", "1001"});  // a disabled button ignores the click

@@ -201,7 +201,7 @@ TEST(Keytap, TheHookRunsInTheReceiverBeforeItsWindowAndEndsWithTheClient) {
                                              "10"}))["exit_code"],
             0);
   EXPECT_EQ(starting_with(d.m.trace(d.client), "KarstHK: uninstallHook"), Seq{"KarstHK: uninstallHook 1"});
-  EXPECT_EQ(d.m.must({"hooks"}), "");
+  EXPECT_EQ(d.m.must({"hooks"}), "no hooks\n");
   key(d.m, 0x41, 0x1e, true);
   EXPECT_EQ(starting_with(d.m.trace(d.receiver), "Read failed").size(), 2u);
 }

@@ -354,10 +354,10 @@ TEST(Processes, AKilledProcessLeavesNoWindowOrTimerBehind) {
                               "timer", "victim", "1", "500", "threadtimer", "700", "hook",
                               "C:\\Tests\\modtest.dll"});
   EXPECT_EQ(windows(m, victim).size(), 2u);
-  EXPECT_NE(m.must({"hooks"}), "");
+  EXPECT_NE(m.must({"hooks"}), "no hooks\n");
   m.must({"kill", std::to_string(victim)});
   EXPECT_TRUE(windows(m, victim).empty());
-  EXPECT_EQ(m.must({"hooks"}), "");
+  EXPECT_EQ(m.must({"hooks"}), "no hooks\n");
   auto all = windows(m);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]["pid"], keep);
@@ -560,7 +560,7 @@ TEST(Keyboard, GlobalHookRunsInTheReceivingProcess) {
   for (auto& l : m.trace(receiver)) EXPECT_EQ(l.find("WM_KEYDOWN 123"), std::string::npos) << l;
   // The installer ends: its hook goes with it and keys pass untouched.
   m.must({"kill", std::to_string(installer)});
-  EXPECT_EQ(m.must({"hooks"}), "");
+  EXPECT_EQ(m.must({"hooks"}), "no hooks\n");
   const size_t hooks_before = lines(m, "hook").size();
   m.must({"key", "--vk", "0x42"});
   m.must({"wait", "idle", "--timeout", "30"});

@@ -34,7 +34,7 @@ void add_clock_verbs(CLI::App& app, Context& ctx) {
   clock->require_subcommand(0, 1);
   clock->footer(
       "The real clock runs by itself. On the manual clock time stands still and moves only\n"
-      "through 'desk clock advance MS', which fires every due timer of every process in\n"
+      "through 'desk clock advance TIME', which fires every due timer of every process in\n"
       "time order and returns when all processes are idle again.");
   clock->callback([&ctx, clock] {
     if (clock->get_subcommands().empty()) print_clock(ctx);
@@ -62,13 +62,13 @@ void add_clock_verbs(CLI::App& app, Context& ctx) {
   };
   auto ao = std::make_shared<AdvOpts>();
   CLI::App* adv = clock->add_subcommand(
-      "advance", "Move the manual clock by MS milliseconds; returns when all processes are idle");
-  adv->add_option("MS", ao->ms, "Milliseconds")->required();
+      "advance", "Move the manual clock by TIME (1500, 100ms, 6s); returns when all processes are idle");
+  adv->add_option("TIME", ao->ms, "How long: 1500 (milliseconds), 100ms, 6s, 1.5s, 2min")->required();
   add_timeout_option(adv, ao->timeout);
   adv->footer("--timeout bounds the real time the processes may take to become idle.");
   adv->callback([&ctx, ao] {
     ctx.allow_start();
-    uint64_t ms = parse_number(ao->ms, "MS", 0, uint64_t{1} << 53);
+    uint64_t ms = parse_duration(ao->ms, "TIME");
     uint32_t timeout = parse_timeout(ao->timeout);
     proto::clock_advance_rep rep;
     uint32_t st = ctx.try_call<proto::Req::clock_advance>({ms, timeout}, rep);

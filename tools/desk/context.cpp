@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -225,6 +226,41 @@ uint32_t parse_timeout(std::string_view text) {
     throw Failure("--timeout must be more than 0 and at most 4000000 seconds, not " + s);
   double ms = std::ceil(v * 1000);
   return static_cast<uint32_t>(ms);
+}
+
+uint64_t parse_duration(std::string_view text, std::string_view what) {
+  struct Unit {
+    const char* suffix;
+    double ms;
+  };
+  // Longest suffixes first: "ms" before "s".
+  constexpr Unit kUnits[] = {{"ms", 1}, {"min", 60000}, {"s", 1000}, {"h", 3600000}};
+  std::string s(text);
+  double scale = 1;
+  for (const Unit& u : kUnits) {
+    size_t n = std::strlen(u.suffix);
+    if (s.size() > n && s.compare(s.size() - n, n, u.suffix) == 0) {
+      s.resize(s.size() - n);
+      scale = u.ms;
+      break;
+    }
+  }
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v) || v < 0 || s[0] == '-' || s[0] == '+')
+    throw Failure(std::string(what) + " is a duration such as 1500 (milliseconds), 100ms, 6s or 2min, not \"" +
+                  std::string(text) + "\"");
+  double ms = std::round(v * scale);
+  if (ms > 9007199254740992.0) throw Failure(std::string(what) + " is too long: " + std::string(text));
+  return static_cast<uint64_t>(ms);
+}
+
+uint32_t parse_lcid(std::string_view text, std::string_view what, uint32_t max) {
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint32_t>(parse_number(text, what, 1, max));
+  if (const rtl::LocaleInfo* l = rtl::find_locale_by_name(text)) return l->lcid;
+  throw Failure(std::string(what) + " is a number (1031, 0x0407) or a name such as de-DE, not \"" + std::string(text) +
+                "\"; 'desk locale --list' shows them");
 }
 
 std::string absolute_host_path(std::string_view path) {

@@ -162,6 +162,11 @@ uint64_t parse_number(std::string_view text, std::string_view what, uint64_t min
 uint32_t parse_pid(std::string_view text);
 // Seconds (fractions allowed) to milliseconds, for --timeout.
 uint32_t parse_timeout(std::string_view text);
+// A duration of the machine's clock in milliseconds: "1500" (ms), "100ms",
+// "6s", "1.5s", "2min", "1h".
+uint64_t parse_duration(std::string_view text, std::string_view what);
+// A locale or language by number (1031, 0x0407) or name (de-DE).
+uint32_t parse_lcid(std::string_view text, std::string_view what, uint32_t max);
 // A host path made absolute (relative to the current directory).
 std::string absolute_host_path(std::string_view path);
 // A Windows path of the machine to its host path.

@@ -149,7 +149,14 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
     else throw Failure("--kind is camera or usb, not \"" + ao->kind + "\"");
     if (!devices::valid_name(ao->name))
       throw Failure("\"" + ao->name + "\" is no device name (1 to 64 letters, digits, '_', '-', '.')");
-    uint32_t at = ao->at > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ao->at);
+    uint32_t at = 0xFFFFFFFFu;  // the protocol's "append"
+    if (ao->at != SIZE_MAX) {
+      size_t count = ctx.call<proto::Req::device_list>({0}, "cannot list the devices").devices.size();
+      if (ao->at > count)
+        throw Failure("--at " + std::to_string(ao->at) + " is past the end: the machine has " + std::to_string(count) +
+                      " device" + (count == 1 ? "" : "s") + ", so N is 0 to " + std::to_string(count));
+      at = static_cast<uint32_t>(ao->at);
+    }
     ctx.call<proto::Req::device_add>({ao->name, kind, at}, "cannot add device " + ao->name,
                                      device_explain(ao->name));
     auto d = find_device(ctx, ao->name);

@@ -521,7 +521,7 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
       j.push_back(e);
       text += std::to_string(c.id) + "\t" + c.class_name + "\t\"" + c.title + "\"\t" + hex32(c.style) + extra + "\n";
     }
-    ctx.print(j, text.empty() ? "no controls" : text);
+    ctx.print(j, text.empty() ? "no controls" : "ID\tCLASS\tTEXT\tSTYLE AND STATE\n" + text);
   });
 
   CLI::App* click = app.add_subcommand("click", "Click a window or a control of it, as with the mouse");
@@ -545,12 +545,12 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
   CLI::App* check = app.add_subcommand("check", "Tick or clear a check box, as with the mouse");
   check->add_option("HWND", *dlg, "The dialog")->required();
   check->add_option("--control", *ctl, "The check box: its id or text")->option_text("ID")->required();
-  check->add_option("STATE", *arg, "on (default) or off")->check(CLI::IsMember({"on", "off"}));
+  check->add_option("STATE", *arg, "on (default) or off; also 1 or 0")->check(CLI::IsMember({"on", "off", "1", "0"}));
   check->callback([&ctx, dlg, ctl, arg] {
     uint32_t hwnd = parse_window(*dlg);
     proto::WindowInfo w = control_of(ctx, hwnd, *ctl);
     if (!is_class(w, "Button")) throw Failure("control " + *ctl + " is not a check box");
-    bool want = *arg != "off";
+    bool want = *arg != "off" && *arg != "0";
     if ((send(ctx, w.hwnd, BM_GETCHECK) == 1) != want) {
       post(ctx, w.hwnd, BM_CLICK, 0, 0);
       wait_idle(ctx);

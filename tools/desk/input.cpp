@@ -237,7 +237,9 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
   hooks->callback([&ctx] {
     auto rep = ctx.call<proto::Req::hook_list>({0}, "cannot list the hooks");
     json j = json::array();
-    std::string text;
+    char line[64];
+    std::snprintf(line, sizeof line, "%-6s %-7s %-5s %s\n", "HOOK", "PID", "TYPE", "PROCEDURE  MODULE");
+    std::string text = line;
     for (auto h : rep.hooks) {
       h.module = ctx.from_machine(h.module);
       j.push_back({{"hook", h.hook},
@@ -247,11 +249,10 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
                    {"module", h.module},
                    {"proc", h.proc_name},
                    {"offset", hex32(h.offset)}});
-      text += std::to_string(h.hook) + " pid " + std::to_string(h.pid) + " type " +
-              std::to_string(static_cast<int32_t>(h.id)) + " " + h.module + " " +
-              (h.proc_name.empty() ? "+" + hex32(h.offset) : h.proc_name) + "\n";
+      std::snprintf(line, sizeof line, "%-6u %-7u %-5d ", h.hook, h.pid, static_cast<int32_t>(h.id));
+      text += line + (h.proc_name.empty() ? "+" + hex32(h.offset) : h.proc_name) + "  " + h.module + "\n";
     }
-    ctx.print(j, text);
+    ctx.print(j, rep.hooks.empty() ? "no hooks" : text);
   });
 
   CLI::App* fg = app.add_subcommand("foreground", "Show the foreground window and its thread's focus");

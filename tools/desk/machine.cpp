@@ -56,7 +56,7 @@ void add_machine_verbs(CLI::App& app, Context& ctx) {
       ->check(CLI::IsMember({"manual", "real"}));
   start->footer(
       "Without --clock the machine keeps its clock mode. On the manual clock time moves only\n"
-      "through 'desk clock advance MS'.");
+      "through 'desk clock advance TIME'.");
   start->callback([&ctx, clock_mode] {
     ctx.allow_start();
     ctx.call<proto::Req::set_persistent>({1}, "cannot keep the session server running");

@@ -17,6 +17,8 @@ std::string verb_path(const CLI::App* a) {
   return path;
 }
 
+constexpr const char* kUsage = "desk [--machine DIR] [--json] VERB [ARGS...]";
+
 bool is_help(const CLI::Option* o) { return o->get_name() == "--help" || o->check_lname("help"); }
 
 // "desk reg set KEY VALUE TYPE [DATA...]", built from the verb's own options
@@ -67,7 +69,7 @@ std::string full_help(const CLI::App& app) {
   std::string out =
       "desk: drive an emulated Windows machine the way a user would.\n"
       "\n"
-      "Usage: desk [--machine DIR] [--json] VERB [ARGS...]\n"
+      "Usage: " + std::string(kUsage) + "\n"
       "\n"
       "A machine is a directory (its C: drive, registry hives, settings, debug log\n"
       "and socket) with a session server, deskd, which the first command starts.\n"
@@ -192,7 +194,11 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(static_cast<int>(cargv.size()), cargv.data());
-    if (app.get_subcommands().empty()) std::cout << full_help(app);
+    if (app.get_subcommands().empty()) {
+      // Nothing to do is a usage error, as for any command line tool.
+      std::fprintf(stderr, "desk: a verb is needed; usage: %s ('desk help' lists the verbs)\n", kUsage);
+      return desk::kExitUsage;
+    }
     return desk::kExitOk;
   } catch (const CLI::CallForHelp&) {
     const CLI::App* a = deepest_parsed(&app);

@@ -49,7 +49,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
   auto lo = std::make_shared<LocaleOpts>();
   CLI::App* locale = app.add_subcommand(
       "locale", "Show or set the system locale and its country text (LOCALE_ICOUNTRY)");
-  locale->add_option("LCID", lo->lcid, "The locale, decimal or hex: 1031 or 0x0407");
+  locale->add_option("LCID", lo->lcid, "The locale: 1031, 0x0407 or de-DE");
   locale->add_option("--country", lo->country, "Use any text as the country (not only a number)")
       ->option_text("TEXT");
   locale->add_flag("--list", lo->list, "List the known locales with their country codes");
@@ -63,8 +63,8 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
       std::string t;
       char line[160];
       for (const auto& l : rtl::all_locales()) {
-        j.push_back({{"locale", l.lcid}, {"name", l.english_name}, {"country", l.country_code}});
-        std::snprintf(line, sizeof line, "%5u  0x%04x  %-5s  %s\n", l.lcid, l.lcid, l.country_code,
+        j.push_back({{"locale", l.lcid}, {"name", l.english_name}, {"tag", l.name}, {"country", l.country_code}});
+        std::snprintf(line, sizeof line, "%5u  0x%04x  %-12s  %-5s  %s\n", l.lcid, l.lcid, l.name, l.country_code,
                       l.english_name);
         t += line;
       }
@@ -76,7 +76,7 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
     ctx.allow_start();
     proto::set_locale_req q;
     if (!lo->lcid.empty()) {
-      q.locale = static_cast<uint32_t>(parse_number(lo->lcid, "LCID", 1, 0xFFFFF));
+      q.locale = parse_lcid(lo->lcid, "LCID", 0xFFFFF);
       if (!rtl::find_locale(q.locale))
         throw Failure("unknown locale " + lo->lcid + "; 'desk locale --list' shows the known ones");
     }
@@ -93,14 +93,14 @@ void add_settings_verbs(CLI::App& app, Context& ctx) {
 
   auto langid = std::make_shared<std::string>();
   CLI::App* language = app.add_subcommand("language", "Show or set the user-interface language");
-  language->add_option("LANGID", *langid, "The language, decimal or hex: 1031 or 0x0407");
+  language->add_option("LANGID", *langid, "The language: 1031, 0x0407 or de-DE");
   language->footer(
       "Any LANGID from 1 to 0xFFFF is accepted, also one the programs have no resources for,\n"
       "so that their fallback can be tried.");
   language->callback([&ctx, langid] {
     if (!langid->empty()) {
       ctx.allow_start();
-      uint32_t id = static_cast<uint32_t>(parse_number(*langid, "LANGID", 1, 0xFFFF));
+      uint32_t id = parse_lcid(*langid, "LANGID", 0xFFFF);
       ctx.call<proto::Req::set_language>({id}, "cannot set the language");
     }
     print_language(ctx);

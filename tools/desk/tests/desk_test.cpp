@@ -392,15 +392,19 @@ TEST_F(Desk, ManualClockMovesOnlyByAdvance) {
   EXPECT_EQ(js({"clock", "advance", "250"})["now_ms"], t0 + 1750);
   EXPECT_EQ(m.must({"clock"}), "clock manual, " + std::to_string(t0 + 1750) + " ms\n");
   EXPECT_EQ(m.must({"wait", "idle"}), "idle\n");
-  fails({"clock", "advance", "-5"}, "MS must be a number");
-  fails({"clock", "advance"}, "MS is required", 2);
+  // Durations in the units people use; a bare number is milliseconds.
+  EXPECT_EQ(js({"clock", "advance", "6s"})["now_ms"], t0 + 7750);
+  EXPECT_EQ(js({"clock", "advance", "100ms"})["now_ms"], t0 + 7850);
+  EXPECT_EQ(js({"clock", "advance", "0.15s"})["now_ms"], t0 + 8000);
+  for (const char* bad : {"-5", "6x", "s", "1e400s"}) fails({"clock", "advance", bad}, "TIME is a duration");
+  fails({"clock", "advance"}, "TIME is required", 2);
   fails({"clock", "sideways"}, "unknown verb \"sideways\"", 2);
 
   EXPECT_EQ(js({"clock", "real"})["clock"], "real");
   fails({"clock", "advance", "10"}, "runs on the real clock");
   json back = js({"clock", "manual"});
   EXPECT_EQ(back["clock"], "manual");
-  EXPECT_GE(back["now_ms"].get<uint64_t>(), t0 + 1750);
+  EXPECT_GE(back["now_ms"].get<uint64_t>(), t0 + 8000);
 }
 
 TEST_F(Desk, LocaleLanguageAndTheirPersistence) {
@@ -418,7 +422,13 @@ TEST_F(Desk, LocaleLanguageAndTheirPersistence) {
   // Choosing a locale again brings its own country code back.
   EXPECT_EQ(js({"locale", "1036"})["country"], "33");
   fails({"locale", "0x9999"}, "unknown locale 0x9999");
-  fails({"locale", "German"}, "LCID must be a number");
+  fails({"locale", "German"}, "LCID is a number (1031, 0x0407) or a name such as de-DE, not \"German\"");
+  // Names as people write them.
+  EXPECT_EQ(js({"locale", "de-DE"})["locale"], 1031);
+  EXPECT_EQ(js({"language", "fr-fr"})["language"], 1036);
+  EXPECT_EQ(js({"locale", "fr-FR"})["country"], "33");
+  EXPECT_EQ(js({"language", "en-us"})["language"], 1033);
+  EXPECT_NE(m.must({"locale", "--list"}).find("0x0411  ja-JP"), std::string::npos);
   fails({"locale", "--country", std::string(81, '7')}, "too long");
   EXPECT_NE(m.must({"locale", "--list"}).find("German (Germany)"), std::string::npos);
 
@@ -505,8 +515,8 @@ TEST_F(Desk, TraceShowsFiltersAndWaits) {
   EXPECT_EQ(t[1]["pid"], w.pid());
   EXPECT_EQ(m.trace(w.pid()), (std::vector<std::string>{"first line\n", "second line"}));
   EXPECT_TRUE(js({"trace", "--pid", std::to_string(w.pid() + 1)}).empty());
-  char expect[128];
-  std::snprintf(expect, sizeof expect, "%10llu %7u  first line\n%10llu %7u  second line\n",
+  char expect[160];
+  std::snprintf(expect, sizeof expect, "   TIME_MS     PID  TEXT\n%10llu %7u  first line\n%10llu %7u  second line\n",
                 static_cast<unsigned long long>(t0), w.pid(), static_cast<unsigned long long>(t0 + 1500),
                 w.pid());
   EXPECT_EQ(m.must({"trace"}), expect);
@@ -521,6 +531,10 @@ TEST_F(Desk, TraceShowsFiltersAndWaits) {
   waiter.join();
   EXPECT_EQ(later.status, 0) << later.err;
   EXPECT_NE(later.out.find("the third line"), std::string::npos);
+  // --new passes over the lines already there and leaves them for everyone.
+  fails({"wait", "trace", "--new", "third", "--timeout", "0.05"},
+        "no new debug output line containing \"third\" within 0.05 s", 124);
+  EXPECT_EQ(js({"trace"}).size(), 3u);
 
   fails({"wait", "trace", "never written", "--timeout", "0.1"},
         "no debug output line containing \"never written\" within 0.1 s", 124);
@@ -649,8 +663,8 @@ TEST_F(Desk, StatusStopAndHelp) {
         "desk reg get KEY [VALUE]", "desk reg set KEY VALUE TYPE [DATA...]",
         "desk reg delete KEY [VALUE]", "desk reg import FILE", "desk reg export KEY [FILE]",
         "desk trace [--follow] [--pid PID] [--clear]", "desk wait exit [--timeout S] PID",
-        "desk wait trace [--pid PID] [--timeout S] TEXT", "desk wait idle [--timeout S]",
-        "desk clock [manual|real|advance]", "desk clock advance [--timeout S] MS",
+        "desk wait trace [--pid PID] [--new] [--timeout S] TEXT", "desk wait idle [--timeout S]",
+        "desk clock [manual|real|advance]", "desk clock advance [--timeout S] TIME",
         "desk locale [--country TEXT] [--list] [LCID]", "desk language [LANGID]",
         "desk drive [--remove] [LETTER] [HOSTDIR]", "desk path WINPATH", "desk help"})
     EXPECT_NE(help.find(verb), std::string::npos) << verb;
@@ -662,6 +676,8 @@ TEST_F(Desk, StatusStopAndHelp) {
   fails({"help", "frobnicate"}, "no verb \"frobnicate\"", 2);
   fails({"frobnicate"}, "unknown verb \"frobnicate\"", 2);
   fails({"wait"}, "a verb is needed: exit, trace, idle", 2);
+  for (std::vector<std::string> nothing : {std::vector<std::string>{}, {"--json"}})
+    fails(nothing, "a verb is needed; usage: desk [--machine DIR] [--json] VERB [ARGS...]", 2);
 }
 
 TEST(DeskAlone, StatusAndStopNeverStartAServer) {

@@ -53,7 +53,17 @@ TEST(Locale, TableIsOrderedAndComplete) {
         EXPECT_NE(std::string(all[i].country_code), "");
         EXPECT_NE(std::string(all[i].english_name), "");
         EXPECT_NE(all[i].ansi_code_page, 0);
+        EXPECT_EQ(rtl::find_locale_by_name(all[i].name), &all[i]) << all[i].name;  // names are unique
     }
+}
+
+TEST(Locale, ByName) {
+    EXPECT_EQ(rtl::find_locale_by_name("de-DE")->lcid, 0x0407u);
+    EXPECT_EQ(rtl::find_locale_by_name("FR-fr")->lcid, 0x040Cu);
+    EXPECT_EQ(rtl::find_locale_by_name("ja_JP")->lcid, 0x0411u);
+    EXPECT_EQ(rtl::find_locale_by_name("es-ES")->lcid, 0x0C0Au);
+    EXPECT_EQ(rtl::find_locale_by_name("es-ES_tradnl")->lcid, 0x040Au);
+    for (const char* unknown : {"", "de", "xx-XX", "de-DE-x"}) EXPECT_EQ(rtl::find_locale_by_name(unknown), nullptr);
 }
 
 }  // namespace
