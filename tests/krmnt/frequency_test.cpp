@@ -416,6 +416,13 @@ TEST(Frequency, TheTrayIconFollowsTheCamerasPresence) {
   m.must({"device", "plug", kCamera});
   advance(m, 3000);
   EXPECT_EQ(tray(m)[0]["icon_name"], "#134");
+  // A script waits for a picture by its name, or for another picture.
+  EXPECT_EQ(m.desk({"wait", "tray", "--image", "#135", "--timeout", "0.05"}).err,
+            "desk: icon 0 did not show #135 within 0.05 s\n");
+  EXPECT_EQ(m.desk({"wait", "tray", "--changed", "--timeout", "0.05"}).status, 124);
+  m.must({"device", "unplug", kCamera});
+  advance(m, 3000);
+  EXPECT_NE(m.must({"wait", "tray", "--image", "#135", "--timeout", "5"}).find("#135"), std::string::npos);
 }
 
 TEST(Frequency, CopyDataSentByAnotherProgramChangesNothing) {

@@ -346,6 +346,47 @@ TEST(DeskWindowVerbs, ListSendPostAndWait) {
   EXPECT_TRUE(windows(m, pid).empty());
 }
 
+// A person finds windows by their title and a program's main window by the
+// program, as FindWindow and FindProcessMainWindow do.
+TEST(DeskWindowVerbs, ByTitleAndTheMainWindowOfAProgram) {
+  desktest::Machine m;
+  unsigned shown = start(m, {"window", "tool", "window", "Main Shown", "visible", "window", "kid", "child:Main Shown:3"});
+  unsigned hidden = start(m, {"window", "behind", "window", "in front"});
+  auto hwnd_of = [&](unsigned pid, const std::string& title) {
+    for (auto& w : windows(m, pid))
+      if (w["title"] == title) return w["hwnd"].get<std::string>();
+    return std::string();
+  };
+  const std::string main = hwnd_of(shown, "Main Shown");
+  ASSERT_FALSE(main.empty());
+
+  auto titled = nlohmann::json::parse(m.must({"--json", "windows", "--title", "main shown"}));
+  ASSERT_EQ(titled.size(), 1u);
+  EXPECT_EQ(titled[0]["hwnd"], main);
+  EXPECT_EQ(m.must({"wait", "window", "--title", "MAIN SHOWN", "--timeout", "5"}), main + "\n");
+  desktest::Result none = m.desk({"wait", "window", "--title", "nobody", "--timeout", "0.05"});
+  EXPECT_EQ(none.status, 124);
+  EXPECT_EQ(none.err, "desk: no window titled \"nobody\" appeared within 0.05 s\n");
+  EXPECT_EQ(m.desk({"wait", "window"}).status, 2);
+
+  // The visible window without an owner; a program whose windows are all
+  // hidden has the first one in Z order.
+  EXPECT_EQ(m.must({"main-window", std::to_string(shown)}), main + "\n");
+  EXPECT_EQ(m.must({"main-window", std::to_string(hidden)}), hwnd_of(hidden, "in front") + "\n");
+  const std::pair<std::string, std::string> refused[] = {
+      {"WinProbe.exe", "several programs named WinProbe.exe have a main window (processes "},
+      {"nosuch.exe", "no program named nosuch.exe runs in the machine"},
+      {"99999", "no program with process id 99999 runs in the machine"},
+  };
+  for (auto& [who, why] : refused) {
+    desktest::Result r = m.desk({"main-window", who});
+    EXPECT_EQ(r.status, 1) << who;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+  }
+  m.must({"kill", std::to_string(hidden)});
+  EXPECT_EQ(m.must({"main-window", "winprobe.exe"}), main + "\n");
+}
+
 TEST(Processes, AKilledProcessLeavesNoWindowOrTimerBehind) {
   desktest::Machine m;
   m.must({"install", MODLIB_A, "C:\\Tests\\modtest.dll"});

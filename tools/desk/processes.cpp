@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,42 @@ void install_link(const std::string& target, const std::string& link, const std:
   }
 }
 
+// Where the machine's drive C: holds a file of this name (any case), as
+// Windows paths; a bounded look, for a hint.
+std::vector<std::string> files_named(Context& ctx, const std::string& name) {
+  constexpr size_t kMaxLook = 100000, kMaxFound = 5;
+  std::vector<std::string> found;
+  std::string root = ctx.drives().roots[2];
+  if (root.empty()) return found;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+  for (size_t seen = 0; !ec && it != end && seen < kMaxLook && found.size() < kMaxFound; it.increment(ec), ++seen) {
+    if (!iequals(it->path().filename().string(), name)) continue;
+    std::string rel = fs::path(it->path()).lexically_relative(root).string();
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    found.push_back(ctx.from_machine("C:\\" + rel));
+  }
+  return found;
+}
+
+// A program given by its bare name is looked for where Windows looks when
+// no folder is given: the start folder (C:\), then the system folders.
+std::string program_path(Context& ctx, const std::string& image) {
+  if (image.find_first_of("\\/:") != std::string::npos) return image;
+  std::string name = image.find('.') == std::string::npos ? image + ".exe" : image;
+  const char* const folders[] = {"C:\\", "C:\\WINDOWS\\system32\\", "C:\\WINDOWS\\"};
+  for (const char* folder : folders) {
+    struct stat st;
+    if (stat(host_path_of(ctx, folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder + name;
+  }
+  auto elsewhere = files_named(ctx, name);
+  std::string where;
+  for (const auto& f : elsewhere) where += (where.empty() ? "" : ", ") + f;
+  throw Failure("cannot run " + image + ": looked for " + name + " in C:\\, C:\\WINDOWS\\system32 and C:\\WINDOWS; " +
+                (where.empty() ? "the machine has no file of that name"
+                               : "the machine has " + where + " (give the whole path)"));
+}
+
 }  // namespace
 
 void add_process_verbs(CLI::App& app, Context& ctx) {
@@ -79,6 +116,8 @@ void add_process_verbs(CLI::App& app, Context& ctx) {
       ->required();
   run->add_option("ARGS", ro->args, "Arguments for the program");
   run->footer(
+      "A bare name (KrMnt.exe) is looked for in C:\\, C:\\WINDOWS\\system32 and C:\\WINDOWS, as\n"
+      "Windows does; when it is not there, desk says where the machine has a file of that name.\n"
       "Options of desk come before WINPATH; everything after WINPATH goes to the program\n"
       "unchanged, even words that start with '-'. --timeout bounds --wait (default 30 s).\n"
       "Without --stdout the program's output is discarded.");
@@ -87,7 +126,7 @@ void add_process_verbs(CLI::App& app, Context& ctx) {
     ctx.allow_start();
     uint32_t timeout = parse_timeout(ro->timeout);
     proto::run_req q;
-    q.image = ctx.to_machine(ro->image, "the program's path");
+    q.image = ctx.to_machine(program_path(ctx, ro->image), "the program's path");
     for (const auto& a : ro->args) q.args.push_back(ctx.to_machine(a, "an argument"));
     q.cwd = ctx.to_machine(ro->cwd, "--cwd");
     if (!ro->out.empty()) q.stdout_path = absolute_host_path(ro->out);

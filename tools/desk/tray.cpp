@@ -49,6 +49,36 @@ json icon_json(size_t index, const Icon& i) {
               {"tip", i.t.tip}};
 }
 
+template <class Opts>
+void wait_for_icon(Context& ctx, const Opts& o) {
+  uint32_t timeout = parse_timeout(o.timeout);
+  size_t index = o.icon.empty() ? 0 : parse_number(o.icon, "icon number", 0, 0xFFFF);
+  if (o.changed && !o.image.empty()) throw Failure("give --image or --changed, not both", kExitUsage);
+  auto picture = [](const Icon& i) { return i.name.empty() ? hex32(i.t.icon) : i.module + " " + i.name; };
+  std::vector<Icon> icons;
+  std::string before;
+  if (o.changed) {
+    icons = tray_icons(ctx);
+    if (icons.size() <= index) throw Failure("no icon " + std::to_string(index) + " in the notification area");
+    before = picture(icons[index]);
+  }
+  bool ok = poll_until(timeout, [&] {
+    icons = tray_icons(ctx);
+    if (icons.size() <= index) return false;
+    if (!o.image.empty()) return iequals(icons[index].name, o.image);
+    return !o.changed || picture(icons[index]) != before;
+  });
+  if (ok) {
+    ctx.print(icon_json(index, icons[index]),
+              "icon " + std::to_string(index) + " \"" + icons[index].t.tip + "\" " + icon_text(icons[index]));
+    return;
+  }
+  std::string what = "icon " + std::to_string(index);
+  if (!o.image.empty()) throw Failure(what + " did not show " + o.image + " within " + seconds(timeout) + " s", kExitTimeout);
+  if (o.changed) throw Failure(what + " kept its picture for " + seconds(timeout) + " s", kExitTimeout);
+  throw Failure("no " + what + " in the notification area after " + seconds(timeout) + " s", kExitTimeout);
+}
+
 }  // namespace
 
 void add_tray_verbs(CLI::App& app, Context& ctx) {
@@ -123,24 +153,18 @@ void add_tray_verbs(CLI::App& app, Context& ctx) {
   });
 
   struct WaitOpts {
-    std::string icon, timeout;
+    std::string icon, timeout, image;
+    bool changed = false;
   };
   auto wo = std::make_shared<WaitOpts>();
   CLI::App* wait = ctx.group(app, "wait", "Wait for a condition, with a time bound");
   CLI::App* wt = wait->add_subcommand("tray", "Wait until the notification area has an icon (or icon N)");
   wt->add_option("--icon", wo->icon, "Wait for icon N, counted from 0")->option_text("N");
+  wt->add_option("--image", wo->image, "...until the icon shows this picture, as desk tray names it (#135)")
+      ->option_text("NAME");
+  wt->add_flag("--changed", wo->changed, "...until the icon's picture is another than when the wait began");
   add_timeout_option(wt, wo->timeout);
-  wt->callback([&ctx, wo] {
-    uint32_t timeout = parse_timeout(wo->timeout);
-    size_t index = wo->icon.empty() ? 0 : parse_number(wo->icon, "icon number", 0, 0xFFFF);
-    std::vector<Icon> icons;
-    if (poll_until(timeout, [&] { return (icons = tray_icons(ctx)).size() > index; })) {
-      ctx.print(icon_json(index, icons[index]), "icon " + std::to_string(index) + " \"" + icons[index].t.tip + "\"");
-      return;
-    }
-    throw Failure("no icon " + std::to_string(index) + " in the notification area after " + seconds(timeout) + " s",
-                  kExitTimeout);
-  });
+  wt->callback([&ctx, wo] { wait_for_icon(ctx, *wo); });
 }
 
 }  // namespace desk

@@ -1,8 +1,11 @@
-// Windows and messages: windows, window HWND, send, post, wait window|gone.
+// Windows and messages: windows, window HWND, main-window, send, post,
+// wait window|gone.
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "context.h"
 
@@ -52,6 +55,8 @@ constexpr Name kExStyles[] = {
     {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000}, {"WS_EX_APPWINDOW", 0x40000},
 };
 
+constexpr uint32_t WS_EX_TOOLWINDOW = 0x80;
+constexpr const char* kDialogClass = "#32770";
 constexpr uint32_t WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u, WS_DISABLED = 0x08000000u,
                    WS_MINIMIZE = 0x20000000u;
 constexpr uint32_t WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_COPYDATA = 0x004A;
@@ -143,19 +148,76 @@ proto::WindowInfo window_of(Context& ctx, uint32_t hwnd) {
                                                          }).info);
 }
 
+// The programs a PID or a program's name ("KrMnt.exe", any case) stands for.
+std::vector<proto::ProcessInfo> programs_named(Context& ctx, const std::string& who) {
+  auto ps = ctx.call<proto::Req::ps>({}, "cannot list the processes").processes;
+  bool by_pid = !who.empty() && std::all_of(who.begin(), who.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  uint32_t pid = by_pid ? parse_pid(who) : 0;
+  std::vector<proto::ProcessInfo> out;
+  for (auto& p : ps) {
+    if (p.kind != 0 || p.state == 2) continue;
+    std::string image = ctx.from_machine(p.image);
+    std::string file = image.substr(image.find_last_of("\\/") + 1);
+    if (by_pid ? p.pid == pid : iequals(file, who) || iequals(image, who)) out.push_back(p);
+  }
+  if (out.empty())
+    throw Failure(by_pid ? "no program with process id " + who + " runs in the machine"
+                         : "no program named " + who + " runs in the machine ('desk ps' lists them)");
+  return out;
+}
+
+// A program's main window as the instance manager's FindProcessMainWindow
+// finds it: the first top-level window of the process in Z order that has
+// no owner and is not a tool window, and is visible. A program that keeps
+// all its windows hidden (KrMnt does) has none by that rule; its dialog,
+// a tool window or not, is then the main window of a dialog-based program,
+// else its first hidden window.
+std::optional<proto::WindowInfo> main_window_of(Context& ctx, uint32_t pid) {
+  proto::window_list_req q;
+  q.pid = pid;
+  auto rep = ctx.call<proto::Req::window_list>(q, "cannot list the windows");
+  std::optional<proto::WindowInfo> dialog, hidden;
+  for (auto& w : rep.windows) {
+    if (w.parent || w.owner) continue;
+    bool tool = (w.exstyle & WS_EX_TOOLWINDOW) != 0;
+    if ((w.style & WS_VISIBLE) && !tool) return readable(ctx, w);
+    if (!dialog && w.class_name == kDialogClass) dialog = readable(ctx, w);
+    if (!hidden && !tool) hidden = readable(ctx, w);
+  }
+  return dialog ? dialog : hidden;
+}
+
+void print_main_window(Context& ctx, const std::string& who) {
+  std::vector<std::pair<uint32_t, proto::WindowInfo>> found;
+  for (const auto& p : programs_named(ctx, who))
+    if (auto w = main_window_of(ctx, p.pid)) found.push_back({p.pid, *w});
+  if (found.empty()) throw Failure(who + " has no main window (no top-level window without an owner)");
+  if (found.size() > 1) {
+    std::string pids;
+    for (auto& f : found) pids += (pids.empty() ? "" : ", ") + std::to_string(f.first);
+    throw Failure("several programs named " + who + " have a main window (processes " + pids + "): give one PID");
+  }
+  const proto::WindowInfo& w = found[0].second;
+  json j = window_json(w);
+  ctx.print(j, hex32(w.hwnd));
+}
+
 }  // namespace
 
 void add_window_verbs(CLI::App& app, Context& ctx) {
   struct ListOpts {
     bool all = false;
-    std::string pid, cls;
+    std::string pid, cls, title;
   };
   auto lo = std::make_shared<ListOpts>();
   CLI::App* list = app.add_subcommand("windows", "List the windows of the machine");
   list->add_flag("--all", lo->all, "Child windows too (indented under their parent)");
   list->add_option("--pid", lo->pid, "Only the windows of this process")->option_text("PID");
   list->add_option("--class", lo->cls, "Only windows of this class")->option_text("NAME");
-  list->footer("Top-level windows are listed in Z order, the topmost first.");
+  list->add_option("--title", lo->title, "Only windows with this title")->option_text("T");
+  list->footer(
+      "Top-level windows are listed in Z order, the topmost first. --class and --title match\n"
+      "the whole name in any case, as FindWindow does.");
   list->callback([&ctx, lo] {
     proto::window_list_req q;
     q.pid = lo->pid.empty() ? 0 : parse_pid(lo->pid);
@@ -168,6 +230,7 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
       text = "HWND        PID    CLASS            VIS ENA MIN RECT                      OWNER       TITLE\n";
     for (const auto& w : rep.windows) {
       if (!lo->cls.empty() && !iequals(w.class_name, lo->cls)) continue;
+      if (!lo->title.empty() && !iequals(w.title, lo->title)) continue;
       j.push_back(window_json(w));
       int depth = 0;
       for (uint32_t p = w.parent; p && depth < 16; ++depth) {
@@ -187,6 +250,16 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
     if (j.empty()) text = "no windows";
     ctx.print(j, text);
   });
+
+  auto who = std::make_shared<std::string>();
+  CLI::App* mw = app.add_subcommand("main-window", "Print the main window of a program: the one that takes its commands");
+  mw->add_option("PROGRAM", *who, "Its process id, or its name as desk ps shows it (KrMnt.exe)")->required();
+  mw->footer(
+      "The main window is found as FindProcessMainWindow finds it: the first top-level window of\n"
+      "the process, in Z order, without an owner, not a tool window, and visible. For a program\n"
+      "whose windows are all hidden: its dialog (#32770), else its first hidden window. KrMnt's\n"
+      "is its hidden dialog, which takes the commands 32771 (zoom panel) and 32773 (a picture).");
+  mw->callback([&ctx, who] { print_main_window(ctx, *who); });
 
   auto one = std::make_shared<std::string>();
   CLI::App* win = app.add_subcommand("window", "Show everything about one window");
@@ -290,14 +363,17 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
   auto wo = std::make_shared<WaitOpts>();
   CLI::App* wait = ctx.group(app, "wait", "Wait for a condition, with a time bound");
   CLI::App* ww = wait->add_subcommand("window", "Wait until a top-level window exists; print its handle");
-  ww->add_option("--class", wo->cls, "Its class")->option_text("NAME")->required();
+  ww->add_option("--class", wo->cls, "Its class")->option_text("NAME");
   ww->add_option("--title", wo->title, "Its title")->option_text("T");
+  ww->footer("Give --class, --title or both; each matches the whole name in any case, as FindWindow does.");
   ww->add_flag("--visible", wo->visible, "Only a visible window counts");
   add_timeout_option(ww, wo->timeout);
   ww->callback([&ctx, wo, ww] {
     uint32_t timeout = parse_timeout(wo->timeout);
+    bool by_class = ww->count("--class") > 0, by_title = ww->count("--title") > 0;
+    if (!by_class && !by_title) throw Failure("give the window's --class, its --title or both", kExitUsage);
     proto::enum_windows_req q;
-    q.flags = 1 | (ww->count("--title") ? 2 : 0) | (wo->visible ? 8 : 0);
+    q.flags = (by_class ? 1 : 0) | (by_title ? 2 : 0) | (wo->visible ? 8 : 0);
     q.class_name = ctx.to_machine(wo->cls, "--class");
     q.title = ctx.to_machine(wo->title, "--title");
     uint32_t found = 0;
@@ -307,9 +383,13 @@ void add_window_verbs(CLI::App& app, Context& ctx) {
       found = rep.hwnds.front();
       return true;
     });
-    if (!ok)
-      throw Failure("no window of class " + wo->cls + " appeared within " + seconds(timeout) + " s",
+    if (!ok) {
+      std::string which = by_class ? "of class " + wo->cls : "";
+      if (by_title) which += std::string(by_class ? " " : "") + "titled \"" + wo->title + "\"";
+      throw Failure("no " + std::string(wo->visible ? "visible " : "") + "window " + which + " appeared within " +
+                        seconds(timeout) + " s",
                     kExitTimeout);
+    }
     ctx.print(json{{"hwnd", hex32(found)}}, hex32(found));
   });
 

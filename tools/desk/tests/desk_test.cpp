@@ -355,7 +355,14 @@ TEST_F(Desk, RunRefusesWhatCannotRun) {
   };
   for (auto& [args, msg] : cases) fails(args, msg);
   fails({"run"}, "WINPATH is required", 2);
+  // A bare name is looked for where Windows looks, and where else it is is said.
+  fails({"run", "sleep.exe"}, "cannot run sleep.exe: looked for sleep.exe in C:\\, C:\\WINDOWS\\system32 and "
+                              "C:\\WINDOWS; the machine has C:\\t\\sleep.exe (give the whole path)");
+  fails({"run", "nothing"}, "looked for nothing.exe in C:\\, C:\\WINDOWS\\system32 and C:\\WINDOWS; the machine "
+                            "has no file of that name");
   EXPECT_TRUE(js({"ps"}).empty());
+  m.must({"install", "/bin/sh", "C:\\WINDOWS\\system32\\sh.exe"});
+  EXPECT_EQ(m.desk({"run", "--wait", "sh", "-c", "exit 4"}).status, 4);
 }
 
 TEST_F(Desk, InstallLinksAndReplacesOnlyLinks) {
