@@ -18,16 +18,18 @@ desk tray
 cat <<EOT
 
 KrMnt is running in the machine above, with its icon in the notification area.
-With build/bin on your PATH (export PATH="$PWD/build/bin:\$PATH"), try:
-  desk tray click --right && desk menu      # the tray menu; desk menu choose 60Hz
-  desk camera log camera                    # what the camera's driver was asked
-  desk windows --all                        # KrMnt's hidden main window
-  desk send HWND WM_COMMAND 32771           # the zoom panel (HWND from desk windows)
-  desk post HWND WM_COMMAND 32773           # take a picture: the image viewer opens
-  desk capture VIEWER /tmp/viewer.png       # what the viewer shows, as a PNG file
-  desk device unplug camera                 # the icon shows the absent camera within 3 s
-  desk trace                                # the machine's debug output
-  desk send HWND WM_COMMAND 32772           # ends KrMnt
+docs/getting-started.md walks through it. With build/bin on your PATH
+(export PATH="$PWD/build/bin:\$PATH"), try:
+  desk tray click --right && desk menu        # KrMnt's menu opens 100 ms after the click
+  desk menu choose "Camera Frequency" 60Hz    # an item of the submenu, by its path
+  desk camera props camera                    # the camera's power-line frequency now
+  main=\$(desk main-window KrMnt.exe)          # the hidden window that takes KrMnt's commands
+  desk send \$main WM_COMMAND 32771            # the zoom panel (hidden again 3 s later)
+  desk post \$main WM_COMMAND 32773            # take a picture: the image viewer opens
+  viewer=\$(desk wait window --title "Image Viewer") && desk wait idle
+  desk capture \$viewer picture.png          # what the viewer shows, as a PNG file
+  desk device unplug camera                   # the icon shows the absent camera within 3 s
+  desk trace                                  # the machine's debug output
   desk help
-  desk stop                                 # ends the machine's processes and server
+  desk stop                                   # ends the machine's processes and server
 EOT
