@@ -63,15 +63,15 @@ std::vector<rtl::Key> keys_of(std::string_view name) {
 }
 
 // "ctrl+s" or "alt+F4": every key of the chord in the order pressed.
-std::vector<rtl::Key> chord_of(std::string_view spec) {
+std::vector<rtl::Key> chord_of(std::string_view chord) {
   std::vector<rtl::Key> keys;
-  while (!spec.empty()) {
-    size_t plus = spec.find('+', 1);  // a leading '+' is the key itself
-    std::string_view part = spec.substr(0, plus);
+  while (!chord.empty()) {
+    size_t plus = chord.find('+', 1);  // a leading '+' is the key itself
+    std::string_view part = chord.substr(0, plus);
     for (const rtl::Key& k : keys_of(part)) keys.push_back(k);
     if (plus == std::string_view::npos) break;
-    spec.remove_prefix(plus + 1);
-    if (spec.empty()) throw Failure("a chord cannot end with '+': name the last key", kExitUsage);
+    chord.remove_prefix(plus + 1);
+    if (chord.empty()) throw Failure("a chord cannot end with '+': name the last key", kExitUsage);
   }
   return keys;
 }
@@ -82,7 +82,7 @@ void press_keys(Context& ctx, const Opts& o) {
   if (o.vk.empty() == o.keys.empty()) throw Failure("give the KEY to press, or --vk KEY", kExitUsage);
   std::vector<std::vector<rtl::Key>> chords;
   if (!o.vk.empty()) chords.push_back(keys_of(o.vk));
-  for (const auto& spec : o.keys) chords.push_back(chord_of(spec));
+  for (const auto& chord : o.keys) chords.push_back(chord_of(chord));
   if (!o.scan.empty() || o.extended) {
     if (chords.size() != 1) throw Failure("--scan and --extended go with one key", kExitUsage);
     // A scan code given is the raw key: its extended bit is --extended's.
