@@ -7,14 +7,18 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "image.h"
 #include "machine.h"
 
+using desktest::Box;
+using desktest::Image;
 using desktest::Machine;
 using json = nlohmann::json;
 
 namespace {
 
 const char* kProbe = "C:\\Tests\\settingsprobe.exe";
+constexpr uint32_t kFace = 0xD4D0C8, kWhite = 0xFFFFFF, kGray = 0x808080, kDark = 0x404040, kBlack = 0;
 
 std::map<std::string, std::string> read_values(const std::string& file, std::string& all) {
   auto printed = desktest::read_printed(file);
@@ -51,6 +55,19 @@ std::map<std::string, std::string> run_probe(const Machine& m, const std::string
 }
 
 json controls(const Machine& m, const std::string& hwnd) { return json::parse(m.must({"--json", "controls", hwnd})); }
+
+const json* find_class(const json& list, const std::string& cls) {
+  for (const auto& c : list)
+    if (c["class"] == cls) return &c;
+  return nullptr;
+}
+
+// A message's answer, sent from outside.
+long answer(const Machine& m, const std::string& hwnd, const std::string& msg) {
+  return json::parse(m.must({"--json", "send", hwnd, msg}))["result"].get<long>();
+}
+
+constexpr const char* kTabCount = "0x1304", *kTabSelected = "0x130B";  // TCM_GETITEMCOUNT, TCM_GETCURSEL
 
 const json* find(const json& list, const std::string& text) {
   for (const auto& c : list)
@@ -97,9 +114,10 @@ TEST(CameraSettings, FrameShowsThePageAndOkAppliesTheChoice) {
   std::string frame = s.wait_frame("Properties");
 
   json fc = controls(m, frame);
-  const json* tab = find(fc, "Video Proc Amp");
+  const json* tab = find_class(fc, "SysTabControl32");
   ASSERT_TRUE(tab) << fc.dump(1);
-  EXPECT_EQ((*tab)["checked"], true);
+  EXPECT_EQ(answer(m, (*tab)["hwnd"], kTabCount), 1);
+  EXPECT_EQ(answer(m, (*tab)["hwnd"], kTabSelected), 0);
   ASSERT_TRUE(find(fc, "OK"));
   ASSERT_TRUE(find(fc, "Cancel"));
   ASSERT_TRUE(find(fc, "&Apply"));
@@ -131,6 +149,53 @@ TEST(CameraSettings, FrameShowsThePageAndOkAppliesTheChoice) {
 
 // Cancel and the window's close box leave the camera as it was, even after a
 // choice was made; Apply writes at once and the frame stays.
+// The frame as the classic look draws a property sheet: the page's tab
+// stands out of the row and opens the raised panel's top edge below it; the
+// panel's bottom and right edges are in shadow.
+TEST(CameraSettings, FrameDrawsItsTabAndPanel) {
+  Machine m;
+  Shown s(m, "settings");
+  std::string frame = s.wait_frame("Properties");
+  m.must({"wait", "idle", "--timeout", "30"});
+  json fc = controls(m, frame);
+  const json* tab = find_class(fc, "SysTabControl32");
+  ASSERT_TRUE(tab) << fc.dump(1);
+  json client = json::parse(m.must({"--json", "window", frame}))["client"];
+  json r = json::parse(m.must({"--json", "window", (*tab)["hwnd"]}))["rect"];
+  // The tab control in the frame's client area.
+  int left = r[0].get<int>() - client[0].get<int>(), top = r[1].get<int>() - client[1].get<int>();
+  int right = r[2].get<int>() - client[0].get<int>(), bottom = r[3].get<int>() - client[1].get<int>();
+  std::string file = m.dir() + "/frame.png";
+  m.must({"capture", frame, file});
+  Image img = desktest::read_png(file);
+  ASSERT_GT(img.width, static_cast<uint32_t>(right));
+
+  // The selected tab, from the control's corner: its edge up the left, the cut corner, its top.
+  EXPECT_EQ(img.at(left, top + 5), kWhite);
+  EXPECT_EQ(img.at(left + 1, top + 1), kWhite);
+  EXPECT_EQ(img.at(left, top), kFace) << "the corner is cut";
+  EXPECT_EQ(img.at(left + 10, top), kWhite);
+  // Its title inside it, and the panel's top edge open below it but drawn beside it.
+  int row = 0;  // the panel's top edge: the first white pixel down the control's right part
+  for (int y = top; y < bottom && !row; ++y)
+    if (img.at(right - 10, y) == kWhite) row = y;
+  ASSERT_GT(row, top + 10);
+  Box title = img.ink(Box{left + 2, top + 2, right - 20, row}, kFace);
+  EXPECT_FALSE(title.empty());
+  EXPECT_EQ(img.count(title, kBlack) > 20, true) << "the title is written in black";
+  EXPECT_EQ(img.at(left + 10, row), kFace) << "the panel is open below the selected tab";
+  // The panel: dark shadow outside and shadow inside along the bottom and the right.
+  EXPECT_EQ(img.at(right - 1, row + 10), kDark);
+  EXPECT_EQ(img.at(right - 2, row + 10), kGray);
+  EXPECT_EQ(img.at(left + 10, bottom - 1), kDark);
+  EXPECT_EQ(img.at(left + 10, bottom - 2), kGray);
+  EXPECT_EQ(img.at(left, row + 10), kWhite);
+
+  m.must({"click", frame, "--control", "Cancel"});
+  std::string all;
+  s.finish(all);
+}
+
 TEST(CameraSettings, CancelAndCloseDiscardApplyWritesAtOnce) {
   Machine m;
   m.must({"device", "set", "camera", "powerline", "1"});
@@ -225,10 +290,9 @@ TEST(CameraSettings, FrameArgumentsAndPagesLeftOut) {
   Shown s(m, "mixed");
   std::string frame = s.wait_frame("Cam Properties");
   json fc = controls(m, frame);
-  int tabs = 0;
-  for (const auto& c : fc)
-    if (c["class"] == "Button" && c["text"] != "OK" && c["text"] != "Cancel" && c["text"] != "&Apply") ++tabs;
-  EXPECT_EQ(tabs, 1) << fc.dump(1);
+  const json* tab = find_class(fc, "SysTabControl32");
+  ASSERT_TRUE(tab) << fc.dump(1);
+  EXPECT_EQ(answer(m, (*tab)["hwnd"], kTabCount), 1);
   m.must({"click", frame, "--control", "Cancel"});
   v = s.finish(all);
   EXPECT_EQ(v["mixed"], "0x00000000") << all;

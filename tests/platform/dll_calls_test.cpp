@@ -13,6 +13,7 @@
 #include "machine.h"
 #define NOMINMAX
 #include "windows.h"
+#include "commctrl.h"
 #include "objbase.h"
 #include "oleauto.h"
 
@@ -502,6 +503,104 @@ TEST_F(Dll, User32MenuItemsByPositionAndCommand) {
   EXPECT_FALSE(DeleteMenu(menu, 99, MF_BYCOMMAND));
   EXPECT_TRUE(DestroyMenu(menu));
   EXPECT_FALSE(IsMenu(menu));
+}
+
+// ---- comctl32 ---------------------------------------------------------------------
+
+std::vector<UINT> g_tab_notes;  // the WM_NOTIFY codes the tab control's parent heard
+bool g_refuse_tab_change = false;
+
+LRESULT CALLBACK TabParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NOTIFY) {
+    UINT code = reinterpret_cast<const NMHDR*>(l)->code;
+    g_tab_notes.push_back(code);
+    return code == TCN_SELCHANGING && g_refuse_tab_change;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(Dll, Comctl32TabControlSelectionAndNotifications) {
+  InitCommonControls();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = TabParentProc;
+  wc.lpszClassName = "TabParent";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND parent = CreateWindowExA(0, "TabParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                                nullptr);
+  HWND tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, parent,
+                             reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(tab, nullptr);
+  auto send = [&](UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(tab, msg, w, l); };
+  auto insert = [&](int at, const char* text) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = const_cast<char*>(text);
+    item.lParam = at;
+    return static_cast<int>(send(TCM_INSERTITEMA, at, reinterpret_cast<LPARAM>(&item)));
+  };
+
+  EXPECT_EQ(send(TCM_GETCURSEL), -1);
+  EXPECT_EQ(insert(0, "One"), 0);
+  EXPECT_EQ(send(TCM_GETCURSEL), 0) << "the first tab is selected";
+  EXPECT_EQ(insert(9, "Two"), 1) << "past the end appends";
+  EXPECT_EQ(insert(0, "Zero"), 0);
+  EXPECT_EQ(send(TCM_GETCURSEL), 1) << "the selected tab moved along";
+  char buf[3];
+  TCITEMA got{};
+  got.mask = TCIF_TEXT;
+  got.pszText = buf;
+  got.cchTextMax = sizeof buf;
+  EXPECT_TRUE(send(TCM_GETITEMA, 0, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_STREQ(buf, "Ze") << "cut to the buffer";
+  EXPECT_FALSE(send(TCM_GETITEMA, 3, reinterpret_cast<LPARAM>(&got)));
+
+  // TCM_SETCURSEL tells nobody; a click and the arrow keys ask, then tell.
+  EXPECT_EQ(send(TCM_SETCURSEL, 2), 1);
+  EXPECT_EQ(send(TCM_SETCURSEL, 7), -1);
+  EXPECT_TRUE(g_tab_notes.empty());
+  RECT r0{}, r2{};
+  ASSERT_TRUE(send(TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0)));
+  ASSERT_TRUE(send(TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r2)));
+  EXPECT_LT(r0.right, r2.left + 1) << "one row, left to right";
+  send(WM_LBUTTONDOWN, 1 /* the left button down */, MAKELPARAM((r0.left + r0.right) / 2, (r0.top + r0.bottom) / 2));
+  EXPECT_EQ(send(TCM_GETCURSEL), 0);
+  EXPECT_EQ(g_tab_notes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+  g_tab_notes.clear();
+  g_refuse_tab_change = true;
+  send(WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(send(TCM_GETCURSEL), 0) << "the parent refused";
+  EXPECT_EQ(g_tab_notes, std::vector<UINT>{TCN_SELCHANGING});
+  g_refuse_tab_change = false;
+  send(WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(send(TCM_GETCURSEL), 1);
+  send(WM_KEYDOWN, VK_LEFT);
+  send(WM_KEYDOWN, VK_LEFT);  // already the first: nothing
+  EXPECT_EQ(send(TCM_GETCURSEL), 0);
+
+  TCHITTESTINFO hit{{250, 100}, 0};
+  EXPECT_EQ(send(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  EXPECT_EQ(hit.flags, static_cast<UINT>(TCHT_NOWHERE));
+  hit.pt = {r2.left + 1, r2.top + 3};
+  EXPECT_EQ(send(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
+
+  // The display area lies below the tabs and inside the control; the larger form gives the control back.
+  RECT area{0, 0, 300, 200};
+  send(TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  EXPECT_GT(area.top, r0.bottom);
+  EXPECT_GT(area.left, 0);
+  EXPECT_LT(area.right, 300);
+  send(TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&area));
+  RECT whole{0, 0, 300, 200};
+  EXPECT_TRUE(EqualRect(&area, &whole));
+
+  EXPECT_TRUE(send(TCM_DELETEITEM, 0));
+  EXPECT_EQ(send(TCM_GETITEMCOUNT), 2);
+  EXPECT_EQ(send(TCM_GETCURSEL), 0);
+  EXPECT_FALSE(send(TCM_DELETEITEM, 5));
+  EXPECT_TRUE(send(TCM_DELETEALLITEMS));
+  EXPECT_EQ(send(TCM_GETITEMCOUNT), 0);
+  EXPECT_EQ(send(TCM_GETCURSEL), -1);
+  EXPECT_TRUE(DestroyWindow(parent));
 }
 
 // ---- gdi32 ------------------------------------------------------------------------

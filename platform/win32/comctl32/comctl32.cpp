@@ -1,4 +1,5 @@
-// The common controls this platform has: the trackbar. Its state lives in the
+// The common controls this platform has: the trackbar (here) and the tab
+// control (tab.cpp). The trackbar's state lives in the
 // owning process; a person's drag is one message that moves the thumb and
 // tells the parent as a drag with the mouse would. It draws itself in the
 // classic look: a sunken channel, the thumb at its position, the ticks.
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "classes.h"
 #include "commctrl.h"
 
 namespace {
@@ -319,6 +321,7 @@ bool register_classes() {
     wc.lpfnWndProc = trackbar_proc;
     wc.lpszClassName = TRACKBAR_CLASSA;
     ok = RegisterClassA(&wc) != 0;
+    ok = register_tab_class() && ok;
   });
   return ok;
 }

@@ -19,10 +19,12 @@ constexpr UINT kLabelId = 1000;
 constexpr UINT kFirstChoiceId = 1001;  // + power-line code: Disabled, 50 Hz, 60 Hz
 constexpr long kPowerLine = KSPROPERTY_VIDEOPROCAMP_POWERLINE_FREQUENCY;
 const char* const kChoices[] = {"Disabled", "50 Hz", "60 Hz"};
-// An empty child dialog; the page places its controls in pixels. Kept in
-// static storage: the template reader looks a long way past its start.
-constexpr DWORD kStyle = WS_CHILD | DS_CONTROL;
-const WORD kTemplate[13] = {LOWORD(kStyle), HIWORD(kStyle)};
+// An empty child dialog in the shell's dialog font; the page places its
+// controls in pixels. Kept in static storage: the template reader looks a
+// long way past its start.
+constexpr DWORD kStyle = WS_CHILD | DS_CONTROL | DS_SETFONT;
+const WORD kTemplate[26] = {LOWORD(kStyle), HIWORD(kStyle), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+                            'M', 'S', ' ', 'S', 'h', 'e', 'l', 'l', ' ', 'D', 'l', 'g', 0};
 
 LPOLESTR task_string(const char* s) {
   size_t n = std::strlen(s) + 1;
@@ -80,9 +82,12 @@ class ProcAmpPage : public IPropertyPage, com::Counted {
     hwnd_ = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(kTemplate), parent, page_proc,
                                        reinterpret_cast<LPARAM>(this));
     if (!hwnd_) return E_FAIL;
+    auto font = static_cast<WPARAM>(SendMessageA(hwnd_, WM_GETFONT, 0, 0));
     auto child = [&](const char* cls, const char* text, DWORD s, int x, int y, int w, int h, UINT id) {
-      return CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | s, x, y, w, h, hwnd_,
-                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+      HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | s, x, y, w, h, hwnd_,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+      if (c && font) SendMessageA(c, WM_SETFONT, font, FALSE);
+      return c;
     };
     child("Static", known_ ? "Power line frequency:" : "Power line frequency: not available", 0, 8, 8, 220, 16,
           kLabelId);

@@ -1,7 +1,7 @@
 // The property frame: a modal dialog hosting the property pages of a set of
-// objects. The tabs are a row of radio buttons, one per page, titled with the
-// page's title; the checked one is the page on show. Below the pages: OK,
-// Cancel and Apply.
+// objects. A tab control carries a tab per page, titled with the page's
+// title; the page on show sits in its display area. Below it: OK, Cancel and
+// Apply.
 #define NOMINMAX
 #include <algorithm>
 #include <cstring>
@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "windows.h"
+#include "commctrl.h"
 #include "comobj.h"
 #include "olectl.h"
 
 namespace {
 
 constexpr int kMargin = 7;
-constexpr int kTabHeight = 20;
-constexpr int kTabWidth = 100;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
-constexpr int kMinPageWidth = 3 * kButtonWidth + 2 * 6;
+constexpr int kButtonGap = 6;
+constexpr UINT kTabId = 0x3020;
 constexpr UINT kApplyId = 0x3021;
-constexpr UINT kFirstTabId = 0x3100;
 
 std::string ansi(LPCOLESTR w) {
   if (!w) return {};
@@ -80,6 +79,7 @@ struct Frame {
   HWND owner = nullptr;
   int x = 0, y = 0;
   HWND hwnd = nullptr;
+  HWND tab = nullptr;
   int active = -1;
   RECT page_rect{};
 
@@ -91,11 +91,16 @@ struct Frame {
     if (i == active || i < 0 || i >= static_cast<int>(pages.size())) return;
     deactivate();
     if (SUCCEEDED(pages[i].page->Activate(hwnd, &page_rect, TRUE))) {
+      // The page's window goes above the tab control, which it lies on.
+      for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        if (GetClassNameA(c, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0)
+          SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
       pages[i].page->Show(SW_SHOW);
       active = i;
     }
-    for (size_t t = 0; t < pages.size(); ++t)
-      CheckDlgButton(hwnd, static_cast<int>(kFirstTabId + t), static_cast<int>(t) == active ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(active), 0);
   }
 
   void deactivate() {
@@ -121,27 +126,45 @@ struct Frame {
   }
 
   void layout() {
-    int w = kMinPageWidth, h = 0;
+    int w = 0, h = 0;
     for (auto& p : pages) {
       w = std::max<int>(w, p.size.cx);
       h = std::max<int>(h, p.size.cy);
     }
-    w = std::max<int>(w, static_cast<int>(pages.size()) * kTabWidth);
+    auto font = static_cast<WPARAM>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
     auto child = [&](const char* cls, const char* text, DWORD style, int cx, int cy, int cw, int ch, UINT id) {
-      CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, cx, cy, cw, ch, hwnd,
-                      reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+      HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, cx, cy, cw, ch, hwnd,
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+      if (c && font) SendMessageA(c, WM_SETFONT, font, FALSE);
+      return c;
     };
-    for (size_t t = 0; t < pages.size(); ++t)
-      child("Button", pages[t].title.c_str(), BS_RADIOBUTTON | (t == 0 ? WS_GROUP | WS_TABSTOP : 0),
-            kMargin + static_cast<int>(t) * kTabWidth, kMargin, kTabWidth, kTabHeight, kFirstTabId + static_cast<UINT>(t));
-    page_rect = {kMargin, kMargin + kTabHeight + 4, kMargin + w, kMargin + kTabHeight + 4 + h};
-    int by = page_rect.bottom + kMargin;
-    int bx = page_rect.right - 3 * kButtonWidth - 2 * 6;
+    tab = child(WC_TABCONTROLA, "", WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS, kMargin, kMargin, 0, 0, kTabId);
+    for (size_t t = 0; t < pages.size(); ++t) {
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = pages[t].title.data();
+      SendMessageA(tab, TCM_INSERTITEMA, t, reinterpret_cast<LPARAM>(&item));
+    }
+    // The tab control holds the largest page, its row of tabs and the buttons' width.
+    RECT outer{0, 0, w, h};
+    SendMessageA(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&outer));
+    int tw = std::max<int>(outer.right - outer.left, 3 * kButtonWidth + 2 * kButtonGap);
+    RECT last{};
+    if (SendMessageA(tab, TCM_GETITEMRECT, pages.size() - 1, reinterpret_cast<LPARAM>(&last)))
+      tw = std::max<int>(tw, last.right + 4);
+    int th = outer.bottom - outer.top;
+    SetWindowPos(tab, nullptr, kMargin, kMargin, tw, th, SWP_NOZORDER | SWP_NOACTIVATE);
+    page_rect = {0, 0, tw, th};
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page_rect));
+    OffsetRect(&page_rect, kMargin, kMargin);
+    int by = kMargin + th + kMargin;
+    int bx = kMargin + tw - 3 * kButtonWidth - 2 * kButtonGap;
     child("Button", "OK", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, bx, by, kButtonWidth, kButtonHeight, IDOK);
-    child("Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, bx + kButtonWidth + 6, by, kButtonWidth, kButtonHeight, IDCANCEL);
-    child("Button", "&Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, bx + 2 * (kButtonWidth + 6), by, kButtonWidth,
-          kButtonHeight, kApplyId);
-    RECT rc{0, 0, page_rect.right + kMargin, by + kButtonHeight + kMargin};
+    child("Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, bx + kButtonWidth + kButtonGap, by, kButtonWidth,
+          kButtonHeight, IDCANCEL);
+    child("Button", "&Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, bx + 2 * (kButtonWidth + kButtonGap), by,
+          kButtonWidth, kButtonHeight, kApplyId);
+    RECT rc{0, 0, kMargin + tw + kMargin, by + kButtonHeight + kMargin};
     AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
     POINT at{x, y};
@@ -176,11 +199,16 @@ INT_PTR CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         f->close(IDCANCEL);
       } else if (id == kApplyId) {
         f->apply();
-      } else if (id >= kFirstTabId && id < kFirstTabId + f->pages.size() && HIWORD(wp) == BN_CLICKED) {
-        f->show_page(static_cast<int>(id - kFirstTabId));
       } else {
         return FALSE;
       }
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const auto* nm = reinterpret_cast<const NMHDR*>(lp);
+      if (!f || !nm || nm->hwndFrom != f->tab) return FALSE;
+      if (nm->code == TCN_SELCHANGE) f->show_page(static_cast<int>(SendMessageA(f->tab, TCM_GETCURSEL, 0, 0)));
+      SetWindowLongA(hwnd, DWL_MSGRESULT, FALSE);
       return TRUE;
     }
     case WM_DESTROY:
@@ -191,10 +219,12 @@ INT_PTR CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-// An empty frame template: no controls, the frame lays itself out. Kept in
-// static storage: the template reader looks a long way past its start.
-constexpr DWORD kFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
-const WORD kFrameTemplate[13] = {LOWORD(kFrameStyle), HIWORD(kFrameStyle)};
+// An empty frame template in the shell's dialog font: no controls, the frame
+// lays itself out. Kept in static storage: the template reader looks a long
+// way past its start.
+constexpr DWORD kFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_VISIBLE;
+const WORD kFrameTemplate[26] = {LOWORD(kFrameStyle), HIWORD(kFrameStyle), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+                                 'M', 'S', ' ', 'S', 'h', 'e', 'l', 'l', ' ', 'D', 'l', 'g', 0};
 
 void release_pages(std::vector<Page>& pages) {
   for (auto& p : pages) {
@@ -218,6 +248,7 @@ STDAPI OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCapt
   if (!cObjects || !cPages) return E_INVALIDARG;
   if (hwndOwner && !IsWindow(hwndOwner)) return E_INVALIDARG;
 
+  InitCommonControls();
   Frame frame;
   frame.owner = hwndOwner;
   frame.x = static_cast<int>(x);
