@@ -14,9 +14,6 @@
 
 #include <resource.h>
 
-#define TIMER_FREQUENCY_RETRY 2
-#define TIMER_END_OF_RUN 5
-
 static void ReadOemFrequency(char* szBuf, DWORD cchBuf)
 {
     GetPrivateProfileStringA("Frequency", "PowerFrequency", "50", szBuf, cchBuf, OemIniPath);

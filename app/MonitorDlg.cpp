@@ -13,10 +13,6 @@
 #include "Config.h"
 #include "Frequency.h"
 
-#define TIMER_MONITOR 1
-#define TIMER_FREQUENCY_RETRY 2
-#define TIMER_END_OF_RUN 5
-
 BEGIN_MESSAGE_MAP(CMonitorDlg, CDialog)
     ON_WM_WINDOWPOSCHANGING()
     ON_WM_CLOSE()

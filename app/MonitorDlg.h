@@ -18,6 +18,11 @@
 
 #define WM_TRAY_HIDE_PANEL 1282  // show the tray icon if needed, hide the window
 
+// The main window's timers.
+#define TIMER_MONITOR 1          // every 3 s: camera presence and the tray icon
+#define TIMER_FREQUENCY_RETRY 2  // every 3 s for customer 31 until the frequency is set
+#define TIMER_END_OF_RUN 5       // once, 6 s after start for customers 1 to 19
+
 class CMonitorDlg : public CDialog
 {
 public:
