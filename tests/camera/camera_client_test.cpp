@@ -432,7 +432,6 @@ TEST(CameraPresence, MissingEntryPointBesideTheProgramCountsAsPresent) {
   EXPECT_EQ(probe(m, {"present", "VID_7A31"})["present"], "0");
 }
 
-#ifdef HAVE_CAPTURE_PROGRAM
 TEST(CaptureProgram, StartedOnceWhileItsWindowExists) {
   Machine m;
   m.must({"device", "set", "camera", "powerline", "2"});
@@ -462,7 +461,6 @@ TEST(CaptureProgram, MissingProgramDoesNothingVisible) {
   json wins = json::parse(m.must({"--json", "windows"}));
   for (const auto& w : wins) EXPECT_NE(w.value("class", ""), "#1000");
 }
-#endif
 
 // Device names are converted to the system locale's ANSI code page.
 TEST(AnsiCodePage, FollowsTheSystemLocale) {

@@ -157,13 +157,11 @@ int main(int argc, char** argv)
             int n = GetPowerLineFrequency(&code);
             printf("getpl=%d\ncode=%d\n", n, code);
         }
-#ifdef HAVE_CAPTURE_LAUNCH
         else if (strcmp(cmd, "launch") == 0)
         {
             LaunchCaptureProgram();
             printf("launched=1\n");
         }
-#endif
         else if (strcmp(cmd, "acp") == 0 && i < argc)
         {
             // hex UTF-16 code units separated by commas
