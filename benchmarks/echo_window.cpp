@@ -1,6 +1,7 @@
 // The other end of the message benchmark: a window that answers a posted
 // ping with a posted pong, and a sent ping with its lParam plus one.
 #include <windows.h>
+#include <string.h>
 
 #define WM_PING_POST (WM_USER + 1)
 #define WM_PONG_POST (WM_USER + 2)
@@ -24,7 +25,8 @@ static LRESULT CALLBACK EchoProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 int main()
 {
-    WNDCLASSA wc = {0};
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = EchoProc;
     wc.hInstance = GetModuleHandleA(NULL);
     wc.lpszClassName = "BenchEcho";

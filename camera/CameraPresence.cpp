@@ -28,16 +28,18 @@ int IsCameraPresent(const char* pszToken)
     HMODULE hSetup = LoadLibraryA("setupapi");
     if (hSetup == NULL)
         return 0;
+    // Each FARPROC goes through void (*)(void), the type that converts to
+    // any function pointer without the compiler taking it for a mistake.
     PFN_SetupDiGetClassDevsW pGetClassDevs =
-        (PFN_SetupDiGetClassDevsW)GetProcAddress(hSetup, "SetupDiGetClassDevsW");
+        (PFN_SetupDiGetClassDevsW)(void (*)(void))GetProcAddress(hSetup, "SetupDiGetClassDevsW");
     PFN_SetupDiEnumDeviceInfo pEnumDeviceInfo =
-        (PFN_SetupDiEnumDeviceInfo)GetProcAddress(hSetup, "SetupDiEnumDeviceInfo");
+        (PFN_SetupDiEnumDeviceInfo)(void (*)(void))GetProcAddress(hSetup, "SetupDiEnumDeviceInfo");
     PFN_SetupDiGetDeviceRegistryPropertyA pGetProperty =
-        (PFN_SetupDiGetDeviceRegistryPropertyA)GetProcAddress(hSetup, "SetupDiGetDeviceRegistryPropertyA");
+        (PFN_SetupDiGetDeviceRegistryPropertyA)(void (*)(void))GetProcAddress(hSetup, "SetupDiGetDeviceRegistryPropertyA");
     PFN_SetupDiCallClassInstaller pCallClassInstaller =
-        (PFN_SetupDiCallClassInstaller)GetProcAddress(hSetup, "SetupDiCallClassInstaller");
+        (PFN_SetupDiCallClassInstaller)(void (*)(void))GetProcAddress(hSetup, "SetupDiCallClassInstaller");
     PFN_SetupDiDestroyDeviceInfoList pDestroyList =
-        (PFN_SetupDiDestroyDeviceInfoList)GetProcAddress(hSetup, "SetupDiDestroyDeviceInfoList");
+        (PFN_SetupDiDestroyDeviceInfoList)(void (*)(void))GetProcAddress(hSetup, "SetupDiDestroyDeviceInfoList");
     if (!pGetClassDevs || !pEnumDeviceInfo || !pGetProperty || !pCallClassInstaller || !pDestroyList)
     {
         // The library stays unloaded in this case too: nothing is leaked.

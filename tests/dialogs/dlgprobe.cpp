@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
   g_inst = inst;
   const char* mode = arg(1);
   if (!strcmp(mode, "menu") || !strcmp(mode, "frame")) {
-    WNDCLASSA wc = {0};
+    WNDCLASSA wc;
+    memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = main_proc;
     wc.hInstance = inst;
     wc.lpszClassName = "DlgProbeMain";
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     char file[MAX_PATH] = "";
     char title[64] = "";
     lstrcpynA(file, arg(2), sizeof file);
-    OPENFILENAMEA ofn = {0};
+    OPENFILENAMEA ofn;
+    memset(&ofn, 0, sizeof ofn);
     ofn.lStructSize = sizeof ofn;
     ofn.lpstrFilter = "JPEG Files (*.jpg)\0*.jpg\0\0";
     ofn.lpstrFile = file;

@@ -112,7 +112,9 @@ TEST_F(Dll, Advapi32KeyInformationAndTheOlderCalls) {
     LONG size = c.size;
     EXPECT_EQ(RegQueryValueA(key, c.sub, buf, &size), c.status) << str(c.sub) << " " << c.size;
     EXPECT_EQ(size, c.size_after) << str(c.sub) << " " << c.size;
-    if (c.text) EXPECT_STREQ(buf, c.text) << str(c.sub);
+    if (c.text) {
+      EXPECT_STREQ(buf, c.text) << str(c.sub);
+    }
   }
   LONG size = 0;
   EXPECT_EQ(RegQueryValueA(key, "Made\\Deeper", nullptr, &size), ERROR_SUCCESS);
