@@ -43,8 +43,11 @@ class Writer {
   template <class T>
     requires std::is_arithmetic_v<T>
   void put(T v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    buf_.insert(buf_.end(), p, p + sizeof v);
+    // Grown and copied into, not inserted: GCC 12 misreads the inlined range
+    // insert into a fresh buffer as an overflow.
+    size_t at = buf_.size();
+    buf_.resize(at + sizeof v);
+    std::memcpy(buf_.data() + at, &v, sizeof v);
   }
   void put(const std::string& s) { put_blob(s.data(), s.size()); }
   void put(const std::vector<uint8_t>& b) { put_blob(b.data(), b.size()); }
