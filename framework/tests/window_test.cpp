@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "machine.h"
@@ -43,6 +42,7 @@ class Framework : public ::testing::Test {
   // The message boxes shown so far.
   static nlohmann::json boxes() { return nlohmann::json::parse(machine_->must({"--json", "msgbox", "log"})); }
   static desktest::Machine* machine_;
+  static DWORD WINAPI AdvanceClock(LPVOID pParam);
 };
 desktest::Machine* Framework::machine_ = nullptr;
 
@@ -206,6 +206,14 @@ BEGIN_MESSAGE_MAP(CLoopWnd, CWnd)
   ON_MESSAGE(WM_APP + 30, OnEnd)
 END_MESSAGE_MAP()
 
+// A thread of the program: moves the clock, then tells the window.
+DWORD WINAPI Framework::AdvanceClock(LPVOID pParam)
+{
+  machine_->must({"clock", "advance", "600"});
+  PostMessageA((HWND)pParam, WM_APP + 30, 0, 0);
+  return 0;
+}
+
 TEST_F(Framework, ModalLoopTranslatesFirstKeepsTimersAndReturnsTheResult) {
   CLoopWnd wnd;
   ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "loop", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
@@ -214,15 +222,13 @@ TEST_F(Framework, ModalLoopTranslatesFirstKeepsTimersAndReturnsTheResult) {
   wnd.SetTimer(1, 500, nullptr);
   // The clock moves while this thread waits inside the loop. The clock's
   // command returns only once this thread waits for messages again.
-  HWND hWnd = wnd.m_hWnd;
-  std::thread clock([hWnd] {
-    machine_->must({"clock", "advance", "600"});
-    PostMessageA(hWnd, WM_APP + 30, 0, 0);
-  });
+  HANDLE hClock = CreateThread(nullptr, 0, AdvanceClock, wnd.m_hWnd, 0, nullptr);
+  ASSERT_NE(hClock, nullptr);
   int result = wnd.RunModalLoop(0);
   MSG msg;
   while (!wnd.m_bClockDone && GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
-  clock.join();
+  EXPECT_EQ(WaitForSingleObject(hClock, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(hClock);
   EXPECT_EQ(result, 42);
   EXPECT_EQ(g_log, (std::vector<std::string>{"pretranslate 27", "pretranslate 65", "keydown 65", "timer 1"}));
   EXPECT_FALSE(wnd.ContinueModal());

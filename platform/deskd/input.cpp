@@ -43,6 +43,7 @@ static void notify_thread(uint32_t hwnd, uint32_t mode, uint32_t other_tid, Wind
   m.wparam = mode;
   m.lparam = other_tid;
   tq.incoming.push_back(std::move(m));
+  tq.new_bits |= QS_SENDMESSAGE;
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::set_foreground_req& q, proto::set_foreground_rep& p) {
@@ -90,6 +91,19 @@ uint32_t Server::handle(Ctx& ctx, const proto::set_thread_focus_req& q, proto::s
   return 0;
 }
 
+uint32_t Server::handle(Ctx& ctx, const proto::set_capture_req& q, proto::set_capture_rep& p) {
+  WindowState& ws = win();
+  ThreadQueue& tq = queue_of(ctx.conn);
+  if (q.hwnd) {
+    Window* w = ws.find(q.hwnd);
+    // Only a window of the calling thread takes its capture.
+    if (!w || q.hwnd == ws.desktop || w->conn != ctx.conn.id) return ERROR_INVALID_WINDOW_HANDLE;
+  }
+  p.previous = ws.find(tq.capture) ? tq.capture : 0;
+  tq.capture = q.hwnd;
+  return 0;
+}
+
 uint32_t Server::handle(Ctx&, const proto::key_input_req& q, proto::key_input_rep& p) {
   WindowState& ws = win();
   uint32_t vk = q.vk & 0xFF;
@@ -124,6 +138,7 @@ uint32_t Server::handle(Ctx&, const proto::key_input_req& q, proto::key_input_re
   p.hwnd = q.hwnd ? q.hwnd : (tq.focus ? tq.focus : w->hwnd);
   tq.input.push_back({p.hwnd, p.message, vk, p.lparam, static_cast<uint32_t>(now()), ws.cursor_x,
                       ws.cursor_y});
+  tq.new_bits |= QS_KEY;
   queue_changed(*c);
   return 0;
 }

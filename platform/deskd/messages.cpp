@@ -15,7 +15,6 @@ constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr uint32_t ERROR_INVALID_THREAD_ID = 1444;
 constexpr uint32_t ERROR_NOT_ENOUGH_QUOTA = 1816;
 
-constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t HWND_BROADCAST = 0xFFFF;
 constexpr uint32_t kThreadMessagesOnly = 0xFFFFFFFFu;
@@ -76,7 +75,8 @@ bool matches(WindowState& ws, const ThreadQueue::Receive& r, uint32_t hwnd, uint
 // quit flag, then (with painting) WM_PAINT, and WM_TIMER last.
 static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
                                              const ThreadQueue::Receive& r, Clock now) {
-  if (!q.incoming.empty()) {
+  uint32_t types = r.types ? r.types : ~0u;
+  if (!q.incoming.empty() && (types & QS_SENDMESSAGE)) {
     SentMessage m = std::move(q.incoming.front());
     q.incoming.pop_front();
     Delivery d;
@@ -98,7 +98,7 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     q.results.erase(it);
     return d;
   }
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+  for (auto it = q.posted.begin(); it != q.posted.end() && (types & QS_POSTMESSAGE); ++it) {
     if (!matches(ws, r, it->hwnd, it->message)) continue;
     Delivery d;
     d.kind = kPosted;
@@ -106,7 +106,7 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     if (r.remove) q.posted.erase(it);
     return d;
   }
-  for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+  for (auto it = q.input.begin(); it != q.input.end() && (types & QS_KEY); ++it) {
     if (!matches(ws, r, it->hwnd, it->message)) continue;
     Delivery d;
     d.kind = kInput;
@@ -114,7 +114,7 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     if (r.remove) q.input.erase(it);
     return d;
   }
-  if (q.quit) {
+  if (q.quit && (types & QS_POSTMESSAGE)) {
     Delivery d;
     d.kind = kQuit;
     d.msg = {0, WM_QUIT, static_cast<uint32_t>(q.quit_code), 0, static_cast<uint32_t>(now), 0, 0};
@@ -124,7 +124,8 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
   // Painting comes here, before timers, once windows have surfaces.
   WindowTimer* first = nullptr;
   for (auto& t : q.timers)
-    if (t.due && matches(ws, r, t.hwnd, WM_TIMER) && (!first || t.due_order < first->due_order))
+    if (t.due && (types & QS_TIMER) && matches(ws, r, t.hwnd, WM_TIMER) &&
+        (!first || t.due_order < first->due_order))
       first = &t;
   if (first) {
     Delivery d;
@@ -157,8 +158,30 @@ bool Server::try_deliver(Connection& c) {
   return true;
 }
 
+// What the queue holds now, as QS_ bits.
+static uint32_t queue_bits(const ThreadQueue& q) {
+  uint32_t bits = 0;
+  if (!q.incoming.empty()) bits |= QS_SENDMESSAGE;
+  if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE;
+  if (!q.input.empty()) bits |= QS_KEY;
+  for (auto& t : q.timers)
+    if (t.due) bits |= QS_TIMER;
+  return bits;
+}
+
+bool Server::queue_wakes(Connection& c) const {
+  if (!c.wait || !c.wait->wake_mask || !c.queue) return false;
+  uint32_t bits = c.queue->new_bits;
+  if (c.wait->input_available) bits |= queue_bits(*c.queue);
+  return (bits & c.wait->wake_mask) != 0;
+}
+
 void Server::queue_changed(Connection& c) {
   if (c.closing) return;
+  if (c.wait) {
+    if (c.wait->wake_mask) try_satisfy(c);  // a message wait may end now
+    return;
+  }
   try_deliver(c);
 }
 
@@ -187,6 +210,7 @@ uint32_t Server::handle(Ctx&, const proto::post_message_req& q, proto::post_mess
     ThreadQueue& tq = queue_of(target);
     if (tq.posted.size() >= kMaxQueued) return ERROR_NOT_ENOUGH_QUOTA;
     tq.posted.push_back({hwnd, q.message, q.wparam, q.lparam, static_cast<uint32_t>(now()), 0, 0});
+    tq.new_bits |= QS_POSTMESSAGE;
     queue_changed(target);
     return 0;
   };
@@ -237,6 +261,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::send_message_req& q, proto::send_
   m.data = q.data;
   uint32_t id = m.id;
   tq.incoming.push_back(std::move(m));
+  tq.new_bits |= QS_SENDMESSAGE;
   p.own_id = id;
   if (q.notify) {
     queue_changed(*t);
@@ -269,9 +294,10 @@ uint32_t Server::handle(Ctx& ctx, const proto::get_message_req& q, proto::get_me
     }
   }
   if (mine.blocked || q.mode > kWaitResult) return ERROR_INVALID_PARAMETER;
+  mine.new_bits = 0;  // the thread has looked at its queue
   if (q.hwnd_filter && q.hwnd_filter != kThreadMessagesOnly && !win().find(q.hwnd_filter))
     return ERROR_INVALID_WINDOW_HANDLE;
-  ThreadQueue::Receive r{ctx.seq, false, q.mode, q.remove, q.hwnd_filter, q.min, q.max, q.send_id};
+  ThreadQueue::Receive r{ctx.seq, false, q.mode, q.remove, q.hwnd_filter, q.min, q.max, q.send_id, q.types};
   if (auto d = next_delivery(win(), mine, r, now())) {
     fill(p, std::move(*d));
     return 0;
@@ -310,6 +336,7 @@ void Server::arm_timer(uint64_t conn, uint32_t hwnd, uint32_t id, uint64_t seria
     if (!tt->due) {
       tt->due = true;
       tt->due_order = ++win().next_due_order;
+      cc->queue->new_bits |= QS_TIMER;
     }
     // The next tick keeps the timer's cadence; ticks missed while the
     // machine was busy collapse into the one pending WM_TIMER.

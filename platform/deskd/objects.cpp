@@ -22,6 +22,7 @@ constexpr uint64_t kMaxSection = 256u << 20;
 constexpr uint64_t kGranularity = 65536;
 constexpr size_t kMaxObjectName = 260;
 constexpr size_t kMaxWaitObjects = 64;  // MAXIMUM_WAIT_OBJECTS
+constexpr uint32_t kInputAvailable = 0x0004;  // MWMO_INPUTAVAILABLE
 }  // namespace
 
 uint32_t Server::add_handle(Process& p, Object o) {
@@ -194,31 +195,79 @@ uint32_t Server::handle(Ctx& ctx, const proto::release_mutex_req& q, proto::rele
   return 0;
 }
 
-void Server::mutex_released(const std::shared_ptr<Mutex>& m) {
+void Server::object_signaled(const Waitable& o) {
   // Waiters are served in the order they connected, which is stable. Answering
-  // a waiter whose peer has died drops its connection (and abandons the mutex
+  // a waiter whose peer has died drops its connection (and abandons a mutex
   // again, recursively), so walk a copy of the ids rather than conns_ itself.
   std::vector<uint64_t> waiting;
   for (auto& [id, c] : conns_)
     if (c->wait) waiting.push_back(id);
   for (uint64_t id : waiting) {
-    if (m->owner) return;
+    if (auto* m = std::get_if<std::shared_ptr<Mutex>>(&o); m && (*m)->owner) return;
     Connection* c = find_conn(id);
     if (!c || !c->wait) continue;
-    for (auto& w : c->wait->mutexes)
-      if (w == m) {
+    for (auto& w : c->wait->objects)
+      if (w == o) {
         try_satisfy(*c);
         break;
       }
   }
 }
 
+// ---- threads ------------------------------------------------------------------
+
+void Server::thread_ended(Process& p, uint32_t tid, uint32_t code) {
+  auto it = p.thread_objs.find(tid);
+  if (it == p.thread_objs.end()) return;
+  std::shared_ptr<ThreadObj> t = it->second.lock();
+  p.thread_objs.erase(it);
+  if (!t || t->signaled) return;
+  t->signaled = true;
+  t->exit_code = code;
+  object_signaled(t);
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::create_thread_req& q, proto::create_thread_rep& p) {
+  Process& proc = *ctx.conn.process;
+  if (!q.tid) return ERROR_INVALID_PARAMETER;
+  auto t = std::make_shared<ThreadObj>();
+  t->pid = proc.pid;
+  t->tid = q.tid;
+  uint32_t h = add_handle(proc, t);
+  if (!h) return ERROR_NO_SYSTEM_RESOURCES;
+  proc.thread_objs[q.tid] = t;
+  p.handle = h;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::thread_exit_req& q, proto::thread_exit_rep&) {
+  if (ctx.conn.process) thread_ended(*ctx.conn.process, ctx.conn.tid, q.exit_code);
+  return 0;
+}
+
+uint32_t Server::handle(Ctx& ctx, const proto::thread_info_req& q, proto::thread_info_rep& p) {
+  Object* o = find_handle(*ctx.conn.process, q.handle);
+  auto* tp = o ? std::get_if<std::shared_ptr<ThreadObj>>(o) : nullptr;
+  if (!tp) return ERROR_INVALID_HANDLE;
+  p.tid = (*tp)->tid;
+  p.exit_code = (*tp)->exit_code;
+  return 0;
+}
+
 // ---- waits ------------------------------------------------------------------
 
 bool Server::try_satisfy(Connection& c) {
   PendingWait& w = *c.wait;
-  auto available = [&](const std::shared_ptr<Mutex>& m) { return !m->owner || m->owner == &c; };
-  auto acquire = [&](const std::shared_ptr<Mutex>& m) {
+  auto available = [&](const Waitable& o) {
+    if (auto* t = std::get_if<std::shared_ptr<ThreadObj>>(&o)) return (*t)->signaled;
+    auto& m = std::get<std::shared_ptr<Mutex>>(o);
+    return !m->owner || m->owner == &c;
+  };
+  // Taking a mutex makes the thread its owner; a thread object is only looked at.
+  auto acquire = [&](const Waitable& o) {
+    auto* mp = std::get_if<std::shared_ptr<Mutex>>(&o);
+    if (!mp) return false;
+    auto& m = *mp;
     bool abandoned = m->abandoned;
     m->abandoned = false;
     if (m->owner == &c) {
@@ -229,23 +278,29 @@ bool Server::try_satisfy(Connection& c) {
     }
     return abandoned;
   };
-  if (w.mutexes.empty()) return false;  // a sleep ends by its time-out only
-  if (w.wait_all) {
-    for (auto& m : w.mutexes)
-      if (!available(m)) return false;
+  if (w.wait_all && !w.objects.empty()) {
+    // Every object, and with a wake mask the queue's input as well.
+    bool all = !w.wake_mask || queue_wakes(c);
+    for (auto& o : w.objects) all = all && available(o);
+    if (!all) return false;
     bool abandoned = false;
-    for (auto& m : w.mutexes) abandoned |= acquire(m);
+    for (auto& o : w.objects) abandoned |= acquire(o);
     finish_wait(c, abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
     return true;
   }
-  for (size_t i = 0; i < w.mutexes.size(); ++i) {
-    if (available(w.mutexes[i])) {
-      bool abandoned = acquire(w.mutexes[i]);
+  for (size_t i = 0; i < w.objects.size(); ++i) {
+    if (available(w.objects[i])) {
+      bool abandoned = acquire(w.objects[i]);
       finish_wait(c, static_cast<uint32_t>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0));
       return true;
     }
   }
-  return false;
+  // The queue comes after the objects, as its result follows theirs.
+  if (queue_wakes(c)) {
+    finish_wait(c, WAIT_OBJECT_0 + static_cast<uint32_t>(w.objects.size()));
+    return true;
+  }
+  return false;  // a sleep ends by its time-out only
 }
 
 void Server::finish_wait(Connection& c, uint32_t result) {
@@ -258,15 +313,20 @@ void Server::finish_wait(Connection& c, uint32_t result) {
 
 uint32_t Server::handle(Ctx& ctx, const proto::wait_req& q, proto::wait_rep& p) {
   Connection& c = ctx.conn;
-  if (c.wait || q.handles.size() > kMaxWaitObjects) return ERROR_INVALID_PARAMETER;
+  if (c.wait || c.blocked || q.handles.size() > kMaxWaitObjects) return ERROR_INVALID_PARAMETER;
   auto w = std::make_unique<PendingWait>();
   w->seq = ctx.seq;
   w->wait_all = q.wait_all != 0;
+  w->wake_mask = q.wake_mask;
+  w->input_available = (q.flags & kInputAvailable) != 0;
   for (uint32_t h : q.handles) {
     Object* o = find_handle(*c.process, h);
-    auto* m = o ? std::get_if<std::shared_ptr<Mutex>>(o) : nullptr;
-    if (!m) return ERROR_INVALID_HANDLE;
-    w->mutexes.push_back(*m);
+    if (auto* m = o ? std::get_if<std::shared_ptr<Mutex>>(o) : nullptr)
+      w->objects.push_back(*m);
+    else if (auto* t = o ? std::get_if<std::shared_ptr<ThreadObj>>(o) : nullptr)
+      w->objects.push_back(*t);
+    else
+      return ERROR_INVALID_HANDLE;
   }
   // A thread that waits runs an event-driven life from now on: it counts for idleness.
   c.tracked = true;

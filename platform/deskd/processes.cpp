@@ -209,6 +209,7 @@ void Server::reap_children() {
 // The process is over (reaped, or its last thread hung up): release all it held.
 void Server::process_gone(Process& proc) {
   uint32_t pid = proc.pid;
+  for (auto& [tid, t] : std::map(proc.thread_objs)) thread_ended(proc, tid, static_cast<uint32_t>(proc.exit_code));
   release_process_objects(proc);
   if (proc.threads.empty()) windows_process_gone(proc);
   if (proc.threads.empty() && (proc.exited || !proc.spawned)) {
@@ -241,6 +242,8 @@ void Server::release_thread(Connection& c) {
     if (c.wait->timer) cancel(c.wait->timer);
     c.wait.reset();
   }
+  // A thread that ended without saying so (its process was ended) is over too.
+  if (proc) thread_ended(*proc, c.tid, static_cast<uint32_t>(proc->exit_code));
   // Its windows, timers and queue go with it; senders waiting on it get 0.
   windows_thread_gone(c);
   if (proc) {

@@ -59,8 +59,17 @@ struct RegHandle {
   std::shared_ptr<reg::Key> key;
 };
 
+// A thread made by CreateThread: signaled once it has ended.
+struct ThreadObj {
+  uint32_t pid = 0, tid = 0;
+  bool signaled = false;
+  uint32_t exit_code = 259;  // STILL_ACTIVE
+};
+
 using Object = std::variant<RegHandle, std::shared_ptr<Section>, std::shared_ptr<Mutex>,
-                            std::shared_ptr<devices::Handle>>;
+                            std::shared_ptr<devices::Handle>, std::shared_ptr<ThreadObj>>;
+// What a wait can be on.
+using Waitable = std::variant<std::shared_ptr<Mutex>, std::shared_ptr<ThreadObj>>;
 
 struct View {
   std::shared_ptr<Section> section;
@@ -83,12 +92,15 @@ struct Process {
   uint32_t next_handle = 4;
   std::map<uint32_t, View> views;
   uint32_t next_view = 1;
+  std::map<uint32_t, std::weak_ptr<ThreadObj>> thread_objs;  // by thread id
 };
 
 struct PendingWait {
   uint32_t seq = 0;
-  std::vector<std::shared_ptr<Mutex>> mutexes;  // the objects waited on
+  std::vector<Waitable> objects;  // the objects waited on
   bool wait_all = false;
+  uint32_t wake_mask = 0;   // MsgWaitForMultipleObjects: queue input (QS_ bits) that ends it
+  bool input_available = false;  // MWMO_INPUTAVAILABLE: input already queued counts too
   uint64_t timer = 0;  // scheduler id of the time-out, 0 when none
 };
 
@@ -182,6 +194,9 @@ class Server {
   DESKD_HANDLER(release_mutex)
   DESKD_HANDLER(close_handle)
   DESKD_HANDLER(wait)
+  DESKD_HANDLER(create_thread)
+  DESKD_HANDLER(thread_exit)
+  DESKD_HANDLER(thread_info)
   DESKD_HANDLER(debug_output)
   DESKD_HANDLER(trace_read)
   DESKD_HANDLER(trace_clear)
@@ -243,6 +258,7 @@ class Server {
   DESKD_HANDLER(set_foreground)
   DESKD_HANDLER(get_foreground)
   DESKD_HANDLER(set_thread_focus)
+  DESKD_HANDLER(set_capture)
   DESKD_HANDLER(key_input)
   DESKD_HANDLER(key_state)
   DESKD_HANDLER(hook_set)
@@ -292,7 +308,11 @@ class Server {
   uint32_t add_handle(Process& p, Object o);
   Object* find_handle(Process& p, uint32_t h);
   void release_object(Object& o);
-  void mutex_released(const std::shared_ptr<Mutex>& m);
+  // An object became available: the waits on it are tried again.
+  void object_signaled(const Waitable& o);
+  void mutex_released(const std::shared_ptr<Mutex>& m) { object_signaled(m); }
+  void thread_ended(Process& p, uint32_t tid, uint32_t code);
+  bool queue_wakes(Connection& c) const;  // a message wait's queue input has come
   bool try_satisfy(Connection& c);
   void finish_wait(Connection& c, uint32_t result);
   reg::KeyPtr key_for(Connection& c, uint32_t hkey, uint32_t& err);

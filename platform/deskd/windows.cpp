@@ -345,10 +345,12 @@ void Server::destroy_window_tree(uint32_t hwnd) {
         ++it;
       }
     }
-    std::erase_if(tq.posted, [&](const PostedMessage& m) { return m.hwnd == hwnd; });
+    // A quit request stays, whatever window it was posted to.
+    std::erase_if(tq.posted, [&](const PostedMessage& m) { return m.hwnd == hwnd && m.message != WM_QUIT; });
     std::erase_if(tq.input, [&](const PostedMessage& m) { return m.hwnd == hwnd; });
     if (tq.active == hwnd) tq.active = 0;
     if (tq.focus == hwnd) tq.focus = 0;
+    if (tq.capture == hwnd) tq.capture = 0;
     std::vector<SentMessage> orphans;
     for (auto it = tq.incoming.begin(); it != tq.incoming.end();) {
       if (it->hwnd == hwnd) {

@@ -12,6 +12,11 @@
 
 namespace deskd {
 
+inline constexpr uint32_t WM_QUIT = 0x0012;
+// Queue status bits, as GetQueueStatus and the message waits name them.
+inline constexpr uint32_t QS_KEY = 0x0001, QS_POSTMESSAGE = 0x0008, QS_TIMER = 0x0010,
+                          QS_SENDMESSAGE = 0x0040;
+
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -76,6 +81,8 @@ struct ThreadQueue {
   std::deque<PostedMessage> posted;
   std::deque<PostedMessage> input;           // keyboard input, after posted messages
   uint32_t active = 0, focus = 0;            // as the thread's user32 reports them
+  uint32_t capture = 0;                      // its SetCapture window
+  uint32_t new_bits = 0;  // QS_ kinds queued since the thread last looked at its queue
   bool quit = false;
   int32_t quit_code = 0;
   std::vector<WindowTimer> timers;
@@ -86,6 +93,7 @@ struct ThreadQueue {
     uint32_t seq = 0;
     bool is_send = false;  // answered with a send_message reply
     uint32_t mode = 0, remove = 0, hwnd_filter = 0, min = 0, max = 0, send_id = 0;
+    uint32_t types = 0;  // QS_ kinds looked at, 0 all
   };
   std::optional<Receive> blocked;
 };

@@ -215,4 +215,176 @@ TEST_F(Api, MenuTemplatesOfBothKindsGiveTypesAndStates) {
   EXPECT_EQ(LoadMenuIndirectA(bad.bytes.data()), nullptr);
 }
 
+// ---- threads and waits -------------------------------------------------------------
+
+DWORD WINAPI returns_its_argument(LPVOID arg) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg)); }
+DWORD WINAPI exits_early(LPVOID) {
+  ExitThread(7);
+}
+DWORD WINAPI reports_itself(LPVOID arg) {
+  // A thread has its own id and its own channel: it makes a window of its own.
+  auto* out = static_cast<DWORD*>(arg);
+  HWND w = CreateWindowExA(0, "Static", "mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  out[0] = GetCurrentThreadId();
+  out[1] = GetWindowThreadProcessId(w, nullptr);
+  DestroyWindow(w);
+  return 0;
+}
+
+TEST_F(Api, ThreadsEndWithTheirCodeAndTheirHandlesAreWaitedOn) {
+  struct Case {
+    LPTHREAD_START_ROUTINE fn;
+    LPVOID arg;
+    DWORD code;
+  };
+  for (const Case& c : {Case{returns_its_argument, reinterpret_cast<LPVOID>(42), 42},
+                        Case{exits_early, nullptr, 7}}) {
+    DWORD tid = 0;
+    HANDLE h = CreateThread(nullptr, 0, c.fn, c.arg, 0, &tid);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(tid, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, c.code);
+    EXPECT_TRUE(CloseHandle(h));
+  }
+  DWORD seen[2] = {};
+  DWORD tid = 0;
+  HANDLE h = CreateThread(nullptr, 0, reports_itself, seen, CREATE_SUSPENDED, &tid);
+  ASSERT_NE(h, nullptr);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ResumeThread(h), 1u);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(seen[0], tid);
+  EXPECT_EQ(seen[1], tid);
+  EXPECT_EQ(ResumeThread(h), 0u);
+  CloseHandle(h);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+}
+
+DWORD WINAPI posts_to_thread(LPVOID arg) {
+  PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<uintptr_t>(arg)), WM_APP, 1, 2);
+  return 0;
+}
+
+TEST_F(Api, MessageWaitsEndForObjectsOrNewInput) {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  // Another thread posts: the wait for posted input ends, handle count + 0.
+  HANDLE h = CreateThread(nullptr, 0, posts_to_thread,
+                          reinterpret_cast<LPVOID>(static_cast<uintptr_t>(GetCurrentThreadId())), 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  // Once the queue was looked at, the message is no longer new: only
+  // MWMO_INPUTAVAILABLE counts it.
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_TIMER, MWMO_INPUTAVAILABLE), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP));
+  // An ended thread's handle comes before the queue.
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  CloseHandle(h);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+}
+
+TEST_F(Api, QuitMessagesFollowWindowsRules) {
+  MSG m{};
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+  // PostQuitMessage's quit is posted input, not a sent message.
+  PostQuitMessage(3);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+  // A WM_QUIT posted as a thread message keeps its place, and GetMessage ends on it.
+  DWORD me = GetCurrentThreadId();
+  PostThreadMessageA(me, WM_APP, 1, 0);
+  PostThreadMessageA(me, WM_QUIT, 5, 0);
+  PostThreadMessageA(me, WM_APP, 2, 0);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.wParam, 2u);
+  // A window's messages go with it, but not a WM_QUIT posted to it.
+  HWND w = CreateWindowExA(0, "Static", "q", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  PostMessageA(w, WM_APP, 3, 0);
+  PostMessageA(w, WM_QUIT, 9, 0);
+  DestroyWindow(w);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 9u);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+// ---- the mouse capture -------------------------------------------------------------
+
+std::vector<std::string> g_seen;
+
+LRESULT CALLBACK logging_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  char title[16] = "";
+  if (msg == WM_CAPTURECHANGED || msg == WM_DESTROY) GetWindowTextA(hwnd, title, sizeof title);
+  if (msg == WM_CAPTURECHANGED) {
+    char to[16] = "-";
+    if (lp) GetWindowTextA(reinterpret_cast<HWND>(lp), to, sizeof to);
+    g_seen.push_back(std::string(title) + " capturechanged " + to);
+  } else if (msg == WM_DESTROY) {
+    g_seen.push_back(std::string(title) + " destroy");
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+DWORD WINAPI captures(LPVOID arg) {
+  HWND got = SetCapture(static_cast<HWND>(arg));
+  return got == nullptr && GetCapture() == nullptr ? 1 : 0;
+}
+
+TEST_F(Api, TheCaptureIsTheThreadsAndItsLoserHearsOfIt) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = logging_proc;
+  wc.lpszClassName = "ApiCapture";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  auto make = [](const char* name) {
+    return CreateWindowExA(0, "ApiCapture", name, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  };
+  HWND a = make("a"), b = make("b");
+  g_seen.clear();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(SetCapture(a), a);  // again: no message
+  EXPECT_EQ(SetCapture(b), a);
+  EXPECT_EQ(GetCapture(), b);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"a capturechanged b", "b capturechanged -"}));
+  // Another thread cannot take this thread's window.
+  HANDLE t = CreateThread(nullptr, 0, captures, a, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(t, &code);
+  EXPECT_EQ(code, 1u);
+  CloseHandle(t);
+  // WM_CANCELMODE ends it; so does the window's end, before WM_DESTROY.
+  g_seen.clear();
+  SetCapture(b);
+  SendMessageA(b, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetCapture(a);
+  DestroyWindow(a);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"b capturechanged -", "a capturechanged -", "a destroy"}));
+  DestroyWindow(b);
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ DWORD WINAPI GetLastError(void) { return nt::last_error(); }
 void WINAPI SetLastError(DWORD e) { nt::set_last_error(e); }
 
 BOOL WINAPI CloseHandle(HANDLE h) {
-  if (h == GetCurrentProcess()) return TRUE;
+  if (h == GetCurrentProcess() || h == GetCurrentThread()) return TRUE;  // pseudo handles
   if (kernel32::is_file_handle(h)) return kernel32::close_file(h);
   if (!h || h == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -200,6 +200,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return static_cast<LRESULT>(info->icon_small ? info->icon_small : info->icon_big);
       return 0;
     }
+    case WM_CANCELMODE:
+      // Whatever mode the window is in ends: a menu's loop, a drag holding the mouse.
+      EndMenu();
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION:
       return TRUE;

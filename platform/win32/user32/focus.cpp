@@ -18,6 +18,7 @@ using proto::Req;
 struct FocusState {
   HWND active = nullptr;
   HWND focus = nullptr;
+  HWND capture = nullptr;
 };
 thread_local FocusState t_focus;
 
@@ -135,6 +136,12 @@ void activate_other(HWND leaving) {
   set_active_here(nullptr, WA_INACTIVE, 0, true);
 }
 
+// A window of this thread is going away: capture held by it or its children ends.
+void release_capture_in(HWND hwnd) {
+  HWND c = t_focus.capture;
+  if (c && (c == hwnd || IsChild(hwnd, c))) ReleaseCapture();
+}
+
 // A window of this thread is going away: it keeps neither activation nor focus.
 void forget_window(HWND hwnd) {
   bool changed = false;
@@ -211,5 +218,36 @@ HWND WINAPI SetFocus(HWND hwnd) {
 }
 
 HWND WINAPI GetFocus(void) { return t_focus.focus; }
+
+// The mouse capture is the thread's own; the server learns of it for the
+// input it routes. The window losing it hears WM_CAPTURECHANGED.
+HWND WINAPI SetCapture(HWND hwnd) {
+  if (!hwnd) {
+    HWND prev = t_focus.capture;
+    ReleaseCapture();
+    return prev;
+  }
+  if (!IsWindow(hwnd) || !own_window(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND prev = t_focus.capture;
+  if (prev == hwnd) return prev;
+  t_focus.capture = hwnd;
+  nt::call<Req::set_capture>({hv(hwnd)});
+  if (prev && IsWindow(prev)) send_message(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return prev;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+  HWND prev = t_focus.capture;
+  if (!prev) return TRUE;
+  t_focus.capture = nullptr;
+  nt::call<Req::set_capture>({0});
+  if (IsWindow(prev)) send_message(prev, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND WINAPI GetCapture(void) { return t_focus.capture; }
 
 }  // extern "C"

@@ -154,7 +154,7 @@ void take_result_data(UINT msg, WPARAM wp, LPARAM lp, const std::vector<uint8_t>
 // ---- the queue ------------------------------------------------------------------
 
 uint32_t queue_call(uint32_t mode, bool remove, HWND filter, UINT min, UINT max, uint32_t send_id,
-                    Delivery& d) {
+                    Delivery& d, uint32_t types = 0) {
   ThreadState& t = t_state;
   proto::get_message_req q;
   q.mode = mode;
@@ -163,6 +163,7 @@ uint32_t queue_call(uint32_t mode, bool remove, HWND filter, UINT min, UINT max,
   q.min = min;
   q.max = max;
   q.send_id = send_id;
+  q.types = types;
   q.reply_id = t.reply_id;
   q.reply_result = t.reply_result;
   q.reply_data = std::move(t.reply_data);
@@ -209,8 +210,8 @@ void fill_msg(const Delivery& d, MSG* m) {
 }
 
 // Returns 1 with a message, 0 for WM_QUIT (filled in too), -1 on failure and
-// 2 when a peek found nothing.
-int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait) {
+// 2 when a peek found nothing. `types` (QS_ bits, 0 all) limits what is looked at.
+int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait, uint32_t types = 0) {
   if (filter && filter != reinterpret_cast<HWND>(-1) && !IsWindow(filter)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
@@ -220,8 +221,10 @@ int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     Delivery d;
     // WM_PAINT comes after every queued message and before timers: with a
     // window to paint, look at the queue without waiting or removing first.
-    std::optional<MSG> paint = queued_first ? std::nullopt : paint_due(filter, min, max);
-    if (uint32_t st = queue_call(wait && !paint ? kWait : kPeek, remove && !paint, filter, min, max, 0, d)) {
+    bool paints = !types || (types & QS_PAINT);
+    std::optional<MSG> paint = queued_first || !paints ? std::nullopt : paint_due(filter, min, max);
+    if (uint32_t st = queue_call(wait && !paint ? kWait : kPeek, remove && !paint, filter, min, max, 0, d,
+                                 types)) {
       SetLastError(st);
       return -1;
     }
@@ -241,7 +244,7 @@ int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait) {
         continue;
       case kPosted:
         fill_msg(d, m);
-        return 1;
+        return d.msg.message == WM_QUIT ? 0 : 1;  // a posted WM_QUIT ends a loop as well
       case kInput: {
         // Keyboard input passes the hooks first; one may swallow it.
         MSG km;
@@ -392,8 +395,31 @@ BOOL WINAPI GetMessageA(LPMSG m, HWND hwnd, UINT min, UINT max) {
 }
 
 BOOL WINAPI PeekMessageA(LPMSG m, HWND hwnd, UINT min, UINT max, UINT flags) {
-  int r = receive(m, hwnd, min, max, (flags & PM_REMOVE) != 0, false);
+  int r = receive(m, hwnd, min, max, (flags & PM_REMOVE) != 0, false, flags >> 16);
   return r == 0 || r == 1;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD ms, DWORD mask,
+                                         DWORD flags) {
+  if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  // Painting is made here, not queued: a window due for it is input already there.
+  if ((mask & QS_PAINT) && paint_due(nullptr, 0, 0)) return WAIT_OBJECT_0 + count;
+  proto::wait_req q;
+  for (DWORD i = 0; i < count; ++i) q.handles.push_back(value_of(handles[i]));
+  q.wait_all = (flags & MWMO_WAITALL) ? 1 : 0;
+  q.timeout_ms = ms;
+  q.wake_mask = mask & QS_ALLINPUT;
+  q.flags = flags;
+  proto::wait_rep p;
+  if (!nt::call<Req::wait>(q, p)) return WAIT_FAILED;
+  return p.result;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD ms, DWORD mask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, ms, mask, all ? MWMO_WAITALL : 0);
 }
 
 BOOL WINAPI WaitMessage(void) {

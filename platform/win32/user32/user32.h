@@ -106,6 +106,7 @@ BOOL set_foreground(HWND hwnd, UINT mode);
 // `leaving` no longer can be active (hidden, minimized, destroyed).
 void activate_other(HWND leaving);
 void forget_window(HWND hwnd);
+void release_capture_in(HWND hwnd);
 // Keyboard input retrieved from the queue: runs the keyboard hooks. False
 // when a hook swallowed it.
 bool keyboard_hooks(const MSG& msg, bool remove);

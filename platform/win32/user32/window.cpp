@@ -270,6 +270,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   }
   if (!IsWindow(hwnd)) return TRUE;
   if (!child) activate_other(hwnd);  // when it was active though hidden
+  release_capture_in(hwnd);
   forget_window(hwnd);
   send_destroy(hwnd);
   if (!IsWindow(hwnd)) return TRUE;
