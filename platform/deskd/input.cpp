@@ -56,6 +56,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::set_foreground_req& q, proto::set
   p.previous_tid = prev ? prev->tid : 0;
   p.tid = w->tid;
   ws.foreground = w->hwnd;
+  taskbar_changed();
   uint32_t mode = q.mode ? q.mode : 1;
   if (prev && prev->conn != w->conn && prev->conn != ctx.conn.id) {
     if (Connection* pc = find_conn(prev->conn); pc && !pc->closing) {
@@ -87,7 +88,10 @@ uint32_t Server::handle(Ctx& ctx, const proto::set_thread_focus_req& q, proto::s
   tq.focus = f && f->conn == ctx.conn.id ? q.focus : 0;
   Window* fg = ws.find(ws.foreground);
   bool mine = !fg || fg->conn == ctx.conn.id;
-  if (q.foreground && mine) ws.foreground = tq.active;
+  if (q.foreground && mine && ws.foreground != tq.active) {
+    ws.foreground = tq.active;
+    taskbar_changed();
+  }
   return 0;
 }
 
@@ -137,7 +141,7 @@ uint32_t Server::handle(Ctx&, const proto::key_input_req& q, proto::key_input_re
   ThreadQueue& tq = queue_of(*c);
   p.hwnd = q.hwnd ? q.hwnd : (tq.focus ? tq.focus : w->hwnd);
   tq.input.push_back({p.hwnd, p.message, vk, p.lparam, static_cast<uint32_t>(now()), ws.cursor_x,
-                      ws.cursor_y});
+                      ws.cursor_y, {}});
   tq.new_bits |= QS_KEY;
   queue_changed(*c);
   return 0;
@@ -193,13 +197,6 @@ uint32_t Server::handle(Ctx& ctx, const proto::hook_list_req& q, proto::hook_lis
 uint32_t Server::handle(Ctx&, const proto::cursor_get_req&, proto::cursor_get_rep& p) {
   p.x = win().cursor_x;
   p.y = win().cursor_y;
-  return 0;
-}
-
-uint32_t Server::handle(Ctx&, const proto::cursor_set_req& q, proto::cursor_set_rep&) {
-  // Clipped to the 1024 x 768 screen, as Windows clips to the desktop.
-  win().cursor_x = std::clamp(q.x, 0, 1023);
-  win().cursor_y = std::clamp(q.y, 0, 767);
   return 0;
 }
 

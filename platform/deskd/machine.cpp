@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,13 @@ bool Machine::load_settings(std::string& error) {
   settings.country_override = num("country_override", 0) != 0;
   settings.country = get("machine", "country", "");
   settings.manual_clock = get("machine", "clock", "real") == "manual";
+  // "WIDTHxHEIGHT"; anything else keeps the default.
+  unsigned sw = 0, sh = 0;
+  if (std::sscanf(get("machine", "screen", "").c_str(), "%ux%u", &sw, &sh) == 2 && sw >= kMinScreenSide &&
+      sh >= kMinScreenSide && sw <= kMaxScreenSide && sh <= kMaxScreenSide) {
+    settings.screen_width = sw;
+    settings.screen_height = sh;
+  }
   for (int i = 0; i < 26; ++i) {
     char letter[2] = {static_cast<char>('A' + i), 0};
     std::string v = get("drives", letter, "");
@@ -132,6 +140,7 @@ bool Machine::save_settings(std::string& error) const {
     << "country=\"" << settings.country << "\"\n"
     << "ui_language=" << settings.ui_language << "\n"
     << "clock=" << (settings.manual_clock ? "manual" : "real") << "\n"
+    << "screen=" << settings.screen_width << "x" << settings.screen_height << "\n"
     << "[drives]\n";
   for (int i = 0; i < 26; ++i)
     if (!settings.drives[i].empty()) s << static_cast<char>('A' + i) << "=" << settings.drives[i] << "\n";

@@ -7,12 +7,16 @@
 
 namespace deskd {
 
+// The screen sizes a machine can have, in pixels a side.
+inline constexpr uint32_t kMinScreenSide = 320, kMaxScreenSide = 4096;
+
 struct Settings {
   uint32_t locale = 1033;       // system locale (LCID)
   bool country_override = false;
   std::string country;          // LOCALE_ICOUNTRY text when overridden
   uint32_t ui_language = 1033;  // LANGID of the user interface
   bool manual_clock = false;
+  uint32_t screen_width = 1024, screen_height = 768;
   std::array<std::string, 26> drives;  // host root per drive letter
 };
 

@@ -30,6 +30,7 @@ struct Delivery {
   proto::QueuedMsg msg;
   uint32_t result = 0;
   std::vector<uint8_t> data;
+  std::vector<proto::MouseHit> hits;
 };
 
 template <class Rep>
@@ -39,6 +40,7 @@ void fill(Rep& p, Delivery&& d) {
   p.msg = d.msg;
   p.result = d.result;
   p.data = std::move(d.data);
+  p.hits = std::move(d.hits);
 }
 
 }  // namespace
@@ -106,11 +108,12 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     if (r.remove) q.posted.erase(it);
     return d;
   }
-  for (auto it = q.input.begin(); it != q.input.end() && (types & QS_KEY); ++it) {
-    if (!matches(ws, r, it->hwnd, it->message)) continue;
+  for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+    if (!(types & input_kind(it->message)) || !matches(ws, r, it->hwnd, it->message)) continue;
     Delivery d;
     d.kind = kInput;
     d.msg = {it->hwnd, it->message, it->wparam, it->lparam, it->time, it->x, it->y};
+    d.hits = it->hits;
     if (r.remove) q.input.erase(it);
     return d;
   }
@@ -163,7 +166,7 @@ static uint32_t queue_bits(const ThreadQueue& q) {
   uint32_t bits = 0;
   if (!q.incoming.empty()) bits |= QS_SENDMESSAGE;
   if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE;
-  if (!q.input.empty()) bits |= QS_KEY;
+  for (const auto& m : q.input) bits |= input_kind(m.message);
   for (auto& t : q.timers)
     if (t.due) bits |= QS_TIMER;
   return bits;
@@ -209,7 +212,7 @@ uint32_t Server::handle(Ctx&, const proto::post_message_req& q, proto::post_mess
   auto post_to = [&](Connection& target, uint32_t hwnd) -> uint32_t {
     ThreadQueue& tq = queue_of(target);
     if (tq.posted.size() >= kMaxQueued) return ERROR_NOT_ENOUGH_QUOTA;
-    tq.posted.push_back({hwnd, q.message, q.wparam, q.lparam, static_cast<uint32_t>(now()), 0, 0});
+    tq.posted.push_back({hwnd, q.message, q.wparam, q.lparam, static_cast<uint32_t>(now()), 0, 0, {}});
     tq.new_bits |= QS_POSTMESSAGE;
     queue_changed(target);
     return 0;

@@ -20,6 +20,7 @@
 #include "journal.h"
 #include "logfile.h"
 #include "registry.h"
+#include "screen.h"
 
 namespace deskd {
 
@@ -244,10 +245,10 @@ class Server {
   DESKD_HANDLER(surface_open)
   DESKD_HANDLER(surface_capture)
   DESKD_HANDLER(icon_register)
+  DESKD_HANDLER(icon_image)
   DESKD_HANDLER(icon_describe)
   DESKD_HANDLER(tray_notify)
   DESKD_HANDLER(tray_list)
-  DESKD_HANDLER(tray_click)
   DESKD_HANDLER(shell_restart)
   DESKD_HANDLER(menu_publish)
   DESKD_HANDLER(menu_list)
@@ -265,7 +266,15 @@ class Server {
   DESKD_HANDLER(hook_remove)
   DESKD_HANDLER(hook_list)
   DESKD_HANDLER(cursor_get)
-  DESKD_HANDLER(cursor_set)
+  // the screen (screen.cpp) and the mouse (mouse.cpp)
+  DESKD_HANDLER(screen_info)
+  DESKD_HANDLER(set_screen)
+  DESKD_HANDLER(surface_damage)
+  DESKD_HANDLER(screen_capture)
+  DESKD_HANDLER(mouse_input)
+  DESKD_HANDLER(input_forward)
+  DESKD_HANDLER(windows_at)
+  DESKD_HANDLER(double_click_time)
 #undef DESKD_HANDLER
 
   // ---- used across the server's modules ----
@@ -427,6 +436,28 @@ class Server {
   GraphicsState& gfx();
   ShellState& shell();
   void tray_purge();  // drops the icons of windows that are gone
+
+  // The screen (screen.cpp): what changed is composed again when asked.
+  std::shared_ptr<struct ScreenState> screen_;
+  ScreenState& screen();
+  bool resize_screen(int32_t width, int32_t height);
+  void damage_screen(const Rect& r);
+  void damage_window(uint32_t hwnd);  // where the window is on the screen
+  Rect work_area();
+  void compose(const Rect& area);
+  // The taskbar (taskbar.cpp).
+  void taskbar_resize(struct TaskbarState& t, int32_t width, int32_t height);
+  void taskbar_changed();  // what it shows may differ now
+  void taskbar_refresh();
+  void taskbar_compose(const TaskbarState& t, const Canvas& c);
+  // A mouse message at (x, y): true when the taskbar took it.
+  bool taskbar_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y, bool dbl);
+  uint32_t class_icon(const Window& w, bool small);
+  std::vector<Rect> tray_icon_rects();  // where the notification icons are, in their order
+  std::u32string ansi_text(const std::string& text);
+  // The mouse (mouse.cpp).
+  uint32_t mouse_event(Ctx& ctx, uint32_t message);
+  std::vector<proto::MouseHit> hits_at(int32_t x, int32_t y, bool& on_taskbar);
   std::shared_ptr<struct DialogsState> dialogs_;  // open menus, message boxes (menus.cpp)
   DialogsState& dialogs();
 };

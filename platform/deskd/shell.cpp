@@ -1,8 +1,9 @@
-// The shell's notification area: icons added by programs, clicks posted to
-// them as the shell reports mouse actions, and the shell's restart.
+// The shell's notification area: icons added by programs (the taskbar shows
+// them and posts their clicks) and the shell's restart.
 #include <algorithm>
 
 #include "server.h"
+#include "shell.h"
 #include "windows.h"
 
 namespace deskd {
@@ -17,17 +18,8 @@ constexpr uint32_t kNotifyAdd = 0, kNotifyModify = 1, kNotifyDelete = 2;
 constexpr uint32_t kHasCallback = 1, kHasIcon = 2, kHasTip = 4;
 constexpr size_t kMaxTip = 127;
 constexpr size_t kMaxIcons = 1024;
-constexpr size_t kMaxClickMessages = 16;
 constexpr const char* kTaskbarCreated = "TaskbarCreated";
 }  // namespace
-
-struct ShellState {
-  struct Entry {
-    uint32_t hwnd = 0, pid = 0, id = 0, callback = 0, icon = 0;
-    std::string tip;
-  };
-  std::vector<Entry> icons;  // in the order they were added
-};
 
 ShellState& Server::shell() {
   if (!shell_) shell_ = std::make_shared<ShellState>();
@@ -39,7 +31,9 @@ ShellState& Server::shell() {
 void Server::tray_purge() {
   if (!shell_) return;
   WindowState& ws = win();
+  size_t before = shell_->icons.size();
   std::erase_if(shell_->icons, [&](const ShellState::Entry& e) { return !ws.find(e.hwnd); });
+  if (shell_->icons.size() != before) taskbar_changed();
 }
 
 uint32_t Server::handle(Ctx&, const proto::tray_notify_req& q, proto::tray_notify_rep&) {
@@ -49,6 +43,7 @@ uint32_t Server::handle(Ctx&, const proto::tray_notify_req& q, proto::tray_notif
   auto it = std::find_if(icons.begin(), icons.end(), [&](const ShellState::Entry& e) {
     return e.hwnd == q.hwnd && e.id == q.id;
   });
+  taskbar_changed();
   auto apply = [&](ShellState::Entry& e) {
     if (q.flags & kHasCallback) e.callback = q.callback;
     if (q.flags & kHasIcon) e.icon = q.icon;
@@ -82,7 +77,11 @@ uint32_t Server::handle(Ctx&, const proto::tray_notify_req& q, proto::tray_notif
 
 uint32_t Server::handle(Ctx&, const proto::tray_list_req&, proto::tray_list_rep& p) {
   tray_purge();
+  const std::vector<Rect> rects = tray_icon_rects();
+  size_t index = 0;
   for (auto& e : shell().icons) {
+    Rect r = index < rects.size() ? rects[index] : Rect{};
+    ++index;
     proto::TrayIcon t;
     t.hwnd = e.hwnd;
     t.pid = e.pid;
@@ -90,33 +89,18 @@ uint32_t Server::handle(Ctx&, const proto::tray_list_req&, proto::tray_list_rep&
     t.callback = e.callback;
     t.icon = e.icon;
     t.tip = e.tip;
+    t.left = r.left;
+    t.top = r.top;
+    t.right = r.right;
+    t.bottom = r.bottom;
     p.icons.push_back(std::move(t));
-  }
-  return 0;
-}
-
-uint32_t Server::handle(Ctx& ctx, const proto::tray_click_req& q, proto::tray_click_rep&) {
-  tray_purge();
-  auto& icons = shell().icons;
-  if (q.index >= icons.size() || q.mouse_messages.empty() ||
-      q.mouse_messages.size() > kMaxClickMessages)
-    return ERROR_INVALID_PARAMETER;
-  ShellState::Entry e = icons[q.index];
-  if (!e.callback) return 0;  // an icon without a callback message hears nothing
-  for (uint32_t m : q.mouse_messages) {
-    proto::post_message_req post;
-    post.hwnd = e.hwnd;
-    post.message = e.callback;
-    post.wparam = e.id;
-    post.lparam = m;
-    proto::post_message_rep none;
-    if (uint32_t st = handle(ctx, post, none)) return st;
   }
   return 0;
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::shell_restart_req&, proto::shell_restart_rep& p) {
   shell().icons.clear();
+  taskbar_changed();
   proto::register_message_rep reg;
   if (uint32_t st = handle(ctx, proto::register_message_req{kTaskbarCreated}, reg)) return st;
   WindowState& ws = win();

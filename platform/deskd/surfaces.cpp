@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screen.h"
 #include "server.h"
 #include "windows.h"
 
@@ -24,57 +25,64 @@ constexpr uint64_t kMaxPixels = 16u << 20;  // 64 MiB of pixels per surface
 constexpr size_t kMaxIcons = 4096;
 constexpr size_t kMaxIconName = 520;
 constexpr uint32_t kFirstIcon = 0x00100000u;
-// A new surface holds this in every pixel until its window paints there;
-// what a process draws has the top byte clear.
-constexpr uint32_t kUnpainted = 0xFF000000u;
-
-struct Surface {
-  int fd = -1;
-  uint32_t width = 0, height = 0;
-  uint16_t generation = 0;  // of the window, so a reused slot never sees old pixels
-  Surface() = default;
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-  ~Surface() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// Read-only view of a surface for composing.
-class Pixels {
- public:
-  Pixels(int fd, size_t count) : size_(count * 4) {
-    if (size_ == 0) return;
-    void* p = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) data_ = static_cast<const uint32_t*>(p);
-  }
-  ~Pixels() {
-    if (data_) munmap(const_cast<uint32_t*>(data_), size_);
-  }
-  Pixels(const Pixels&) = delete;
-  Pixels& operator=(const Pixels&) = delete;
-  const uint32_t* data() const { return data_; }
-
- private:
-  size_t size_;
-  const uint32_t* data_ = nullptr;
-};
-
+constexpr uint32_t kMaxIconSide = 64;
 }  // namespace
 
-struct GraphicsState {
-  std::map<uint32_t, std::unique_ptr<Surface>> surfaces;  // by window handle
-  struct Icon {
-    std::string module, name;  // module in lower case for matching
-    std::string shown_module;  // as given
-  };
-  std::map<uint32_t, Icon> icons;
-  uint32_t next_icon = kFirstIcon;
-};
+Surface::~Surface() {
+  if (px) munmap(const_cast<uint32_t*>(px), mapped);
+  if (fd >= 0) close(fd);
+}
 
 GraphicsState& Server::gfx() {
-  if (!gfx_) gfx_ = std::make_shared<GraphicsState>();
+  if (!gfx_) {
+    gfx_ = std::make_shared<GraphicsState>();
+    gfx_->next_icon = kFirstIcon;
+  }
   return *gfx_;
+}
+
+Rect screen_rect(WindowState& ws, const Window& w) {
+  Rect r = w.window;
+  for (const Window* p = w.parent ? ws.find(w.parent) : nullptr; p; p = p->parent ? ws.find(p->parent) : nullptr) {
+    r.left += p->client.left;
+    r.right += p->client.left;
+    r.top += p->client.top;
+    r.bottom += p->client.top;
+  }
+  return r;
+}
+
+void compose_window(const GraphicsState& g, WindowState& ws, uint32_t hwnd, int32_t ox, int32_t oy,
+                    const Canvas& cv, int depth) {
+  Window* w = ws.find(hwnd);
+  if (!w || depth > 64) return;
+  int32_t ww = w->window.right - w->window.left, wh = w->window.bottom - w->window.top;
+  Rect c = intersect(cv.clip, Rect{ox, oy, ox + ww, oy + wh});
+  if (empty(c)) return;
+  auto it = g.surfaces.find(hwnd);
+  if (it != g.surfaces.end() && it->second->px) {
+    const Surface& s = *it->second;
+    int32_t right = std::min(c.right, ox + static_cast<int32_t>(s.width));
+    int32_t bottom = std::min(c.bottom, oy + static_cast<int32_t>(s.height));
+    // What the window never painted shows what lies below it.
+    for (int32_t y = c.top; y < bottom; ++y) {
+      const uint32_t* from = s.px + static_cast<size_t>(y - oy) * s.width + static_cast<size_t>(c.left - ox);
+      uint32_t* to = cv.px + static_cast<size_t>(y) * cv.stride + static_cast<size_t>(c.left);
+      for (int32_t x = c.left; x < right; ++x, ++from, ++to)
+        if (!(*from & kUnpainted)) *to = *from;
+    }
+  }
+  // Children sit in the client area, at their rectangles in its coordinates.
+  int32_t cx = ox + w->client.left - w->window.left, cy = oy + w->client.top - w->window.top;
+  Canvas inner = cv;
+  inner.clip = intersect(c, Rect{cx, cy, cx + w->client.right - w->client.left, cy + w->client.bottom - w->client.top});
+  if (empty(inner.clip)) return;
+  std::vector<uint32_t> kids = w->children;  // top first
+  for (auto k = kids.rbegin(); k != kids.rend(); ++k) {
+    Window* kid = ws.find(*k);
+    if (!kid || !(kid->style & WS_VISIBLE)) continue;
+    compose_window(g, ws, *k, cx + kid->window.left, cy + kid->window.top, inner, depth + 1);
+  }
 }
 
 namespace {
@@ -82,47 +90,6 @@ namespace {
 // Surfaces of windows that are gone are dropped whenever surfaces change.
 void purge(GraphicsState& g, WindowState& ws) {
   std::erase_if(g.surfaces, [&](const auto& kv) { return !ws.find(kv.first); });
-}
-
-// Draws a window's surface, which holds the whole window, with its top-left
-// corner at (ox, oy) of `out` (width ow), then its visible children, bottom
-// of the Z order first, within its client area; all clipped to `clip`.
-void compose(GraphicsState& g, WindowState& ws, uint32_t hwnd, int32_t ox, int32_t oy,
-             const Rect& clip, uint32_t* out, uint32_t ow, int depth) {
-  Window* w = ws.find(hwnd);
-  if (!w || depth > 64) return;
-  int32_t ww = w->window.right - w->window.left, wh = w->window.bottom - w->window.top;
-  Rect c{std::max(clip.left, ox), std::max(clip.top, oy), std::min(clip.right, ox + ww),
-         std::min(clip.bottom, oy + wh)};
-  if (c.left >= c.right || c.top >= c.bottom) return;
-  auto it = g.surfaces.find(hwnd);
-  if (it != g.surfaces.end()) {
-    Surface& s = *it->second;
-    Pixels px(s.fd, static_cast<size_t>(s.width) * s.height);
-    if (px.data()) {
-      int32_t right = std::min(c.right, ox + static_cast<int32_t>(s.width));
-      int32_t bottom = std::min(c.bottom, oy + static_cast<int32_t>(s.height));
-      // What the window never painted shows what lies below it.
-      for (int32_t y = c.top; y < bottom; ++y) {
-        const uint32_t* from = px.data() + static_cast<size_t>(y - oy) * s.width + static_cast<size_t>(c.left - ox);
-        uint32_t* to = out + static_cast<size_t>(y) * ow + static_cast<size_t>(c.left);
-        for (int32_t x = c.left; x < right; ++x, ++from, ++to)
-          if (!(*from & kUnpainted)) *to = *from;
-      }
-    }
-  }
-  // Children sit in the client area, at their rectangles in its coordinates.
-  int32_t cx = ox + w->client.left - w->window.left, cy = oy + w->client.top - w->window.top;
-  Rect cc{std::max(c.left, cx), std::max(c.top, cy),
-          std::min(c.right, cx + w->client.right - w->client.left),
-          std::min(c.bottom, cy + w->client.bottom - w->client.top)};
-  if (cc.left >= cc.right || cc.top >= cc.bottom) return;
-  std::vector<uint32_t> kids = w->children;  // top first
-  for (auto k = kids.rbegin(); k != kids.rend(); ++k) {
-    Window* kid = ws.find(*k);
-    if (!kid || !(kid->style & WS_VISIBLE)) continue;
-    compose(g, ws, *k, cx + kid->window.left, cy + kid->window.top, cc, out, ow, depth + 1);
-  }
 }
 
 int new_memory(uint64_t bytes) {
@@ -175,7 +142,16 @@ uint32_t Server::handle(Ctx& ctx, const proto::surface_open_req& q, proto::surfa
       g.surfaces.erase(q.hwnd);
       return ERROR_NOT_ENOUGH_MEMORY;
     }
+    // Mapped once for composing, for as long as the surface lives.
+    s->mapped = std::max<size_t>(static_cast<size_t>(q.width) * q.height * 4, 4096);
+    void* m = mmap(nullptr, s->mapped, PROT_READ, MAP_SHARED, s->fd, 0);
+    if (m == MAP_FAILED) {
+      g.surfaces.erase(q.hwnd);
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    s->px = static_cast<const uint32_t*>(m);
     slot = std::move(s);
+    damage_window(q.hwnd);  // a new surface starts cleared
   }
   int fd = dup(slot->fd);
   if (fd < 0) return ERROR_NOT_ENOUGH_MEMORY;
@@ -205,8 +181,8 @@ uint32_t Server::handle(Ctx&, const proto::surface_capture_req& q, proto::surfac
       close(fd);
       return ERROR_NOT_ENOUGH_MEMORY;
     }
-    compose(g, ws, q.hwnd, w->window.left - area.left, w->window.top - area.top, Rect{0, 0, cw, ch},
-            static_cast<uint32_t*>(m), static_cast<uint32_t>(cw), 0);
+    Canvas cv{static_cast<uint32_t*>(m), cw, Rect{0, 0, cw, ch}};
+    compose_window(g, ws, q.hwnd, w->window.left - area.left, w->window.top - area.top, cv);
     munmap(m, count * 4);
   }
   p.width = static_cast<uint32_t>(cw);
@@ -230,13 +206,32 @@ uint32_t Server::handle(Ctx&, const proto::icon_register_req& q, proto::icon_reg
   for (auto& [h, icon] : g.icons)
     if (icon.module == module && icon.name == name) {
       p.icon = h;
+      p.need_image = icon.image ? 0 : 1;
       return 0;
     }
   if (g.icons.size() >= kMaxIcons) return ERROR_NOT_ENOUGH_MEMORY;
   uint32_t h = g.next_icon;
   g.next_icon += 4;
-  g.icons[h] = {module, name, q.module};
+  g.icons[h] = {module, name, q.module, std::nullopt};
   p.icon = h;
+  p.need_image = 1;
+  return 0;
+}
+
+uint32_t Server::handle(Ctx&, const proto::icon_image_req& q, proto::icon_image_rep&) {
+  GraphicsState& g = gfx();
+  auto it = g.icons.find(q.icon);
+  if (it == g.icons.end() || it->second.image) return 0;  // the first picture stays, as the icon is shared
+  if (q.width == 0 || q.height == 0 || q.width > kMaxIconSide || q.height > kMaxIconSide ||
+      q.pixels.size() != static_cast<size_t>(q.width) * q.height * 4)
+    return ERROR_INVALID_PARAMETER;
+  IconImage img;
+  img.width = q.width;
+  img.height = q.height;
+  img.px.resize(static_cast<size_t>(q.width) * q.height);
+  std::memcpy(img.px.data(), q.pixels.data(), q.pixels.size());
+  it->second.image = std::move(img);
+  taskbar_changed();  // an icon it shows may have its picture now
   return 0;
 }
 

@@ -331,6 +331,9 @@ void Server::destroy_window_tree(uint32_t hwnd) {
   for (uint32_t ch : std::vector<uint32_t>(w->children)) destroy_window_tree(ch);
   w = ws.find(hwnd);
   if (!w) return;
+  damage_window(hwnd);
+  if (!w->parent) taskbar_changed();
+  if (gfx_) gfx_->surfaces.erase(hwnd);
   std::erase(siblings_of(ws, *w), hwnd);
   for (auto& s : ws.slots)
     if (s.window && s.window->owner == hwnd) s.window->owner = 0;
@@ -416,7 +419,13 @@ uint32_t Server::handle(Ctx&, const proto::set_window_long_req& q, proto::set_wi
   }
   if (field) {
     p.previous = *field;
+    bool shown = q.index == GWL_STYLE || q.index == GWL_EXSTYLE;
+    if (shown) damage_window(q.hwnd);
     *field = q.value;
+    if (shown) {
+      damage_window(q.hwnd);
+      if (!w->parent) taskbar_changed();
+    }
     return 0;
   }
   if (q.index < 0 || static_cast<size_t>(q.index) + 4 > w->extra.size()) return ERROR_INVALID_INDEX;
@@ -431,6 +440,7 @@ uint32_t Server::handle(Ctx&, const proto::set_window_text_req& q, proto::set_wi
   if (!w || q.hwnd == ws.desktop) return ERROR_INVALID_WINDOW_HANDLE;
   if (q.text.size() > kMaxTitle) return ERROR_INVALID_PARAMETER;
   w->title = q.text;
+  if (!w->parent) taskbar_changed();  // its button shows the title
   return 0;
 }
 
@@ -441,6 +451,7 @@ uint32_t Server::handle(Ctx&, const proto::set_window_pos_req& q, proto::set_win
   if (q.right < q.left || q.bottom < q.top || q.client_right < q.client_left ||
       q.client_bottom < q.client_top)
     return ERROR_INVALID_PARAMETER;
+  damage_window(q.hwnd);  // where it was, and below where it will be
   w->window = make_rect(q.left, q.top, q.right, q.bottom);
   w->client = make_rect(q.client_left, q.client_top, q.client_right, q.client_bottom);
   if (q.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
@@ -456,6 +467,8 @@ uint32_t Server::handle(Ctx&, const proto::set_window_pos_req& q, proto::set_win
     }
     link(ws, *w, after);
   }
+  damage_window(q.hwnd);
+  if (!w->parent) taskbar_changed();
   return 0;
 }
 
@@ -466,6 +479,7 @@ uint32_t Server::handle(Ctx&, const proto::set_window_icon_req& q, proto::set_wi
   uint32_t& slot = q.big ? w->icon_big : w->icon_small;
   p.previous = slot;
   slot = q.icon;
+  if (!w->parent) taskbar_changed();
   return 0;
 }
 

@@ -10,12 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
+
 namespace deskd {
 
 inline constexpr uint32_t WM_QUIT = 0x0012;
 // Queue status bits, as GetQueueStatus and the message waits name them.
-inline constexpr uint32_t QS_KEY = 0x0001, QS_POSTMESSAGE = 0x0008, QS_TIMER = 0x0010,
-                          QS_SENDMESSAGE = 0x0040;
+inline constexpr uint32_t QS_KEY = 0x0001, QS_MOUSEMOVE = 0x0002, QS_MOUSEBUTTON = 0x0004,
+                          QS_POSTMESSAGE = 0x0008, QS_TIMER = 0x0010, QS_SENDMESSAGE = 0x0040;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
+                          WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
+                          WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208;
+// The QS_ kind of an input message: the mouse's moves, its buttons, or keys.
+inline uint32_t input_kind(uint32_t message) {
+  if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
+  if (message > WM_MOUSEMOVE && message <= WM_MBUTTONUP) return QS_MOUSEBUTTON;
+  return QS_KEY;
+}
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -59,6 +70,7 @@ struct SentMessage {
 struct PostedMessage {
   uint32_t hwnd = 0, message = 0, wparam = 0, lparam = 0, time = 0;
   int32_t x = 0, y = 0;
+  std::vector<proto::MouseHit> hits;  // mouse input: the windows under it
 };
 
 struct WindowTimer {
@@ -79,7 +91,7 @@ struct ThreadQueue {
   std::deque<SentMessage> incoming;          // sent to it, not handed out yet
   std::map<uint32_t, SentMessage> handling;  // handed out, reply not yet back
   std::deque<PostedMessage> posted;
-  std::deque<PostedMessage> input;           // keyboard input, after posted messages
+  std::deque<PostedMessage> input;           // keyboard and mouse input, after posted messages
   uint32_t active = 0, focus = 0;            // as the thread's user32 reports them
   uint32_t capture = 0;                      // its SetCapture window
   uint32_t new_bits = 0;  // QS_ kinds queued since the thread last looked at its queue
@@ -122,6 +134,10 @@ struct WindowState {
   uint32_t foreground = 0;
   uint8_t keys[256] = {};  // bit 0x80 down, 0x01 toggled
   int32_t cursor_x = 512, cursor_y = 384;
+  uint64_t mouse_conn = 0;  // the thread the last button press went to
+  uint32_t last_click_message = 0, last_click_time = 0;  // the last press, for double clicks
+  int32_t last_click_x = 0, last_click_y = 0;
+  uint32_t double_click_ms = 0;  // 0: the default
   struct Hook {
     uint32_t hook = 0, pid = 0, tid = 0, id = 0, offset = 0;
     std::string module, proc_name;

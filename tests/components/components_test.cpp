@@ -375,6 +375,10 @@ TEST(TaskbarIcon, ClicksArriveAsMouseMessagesOrAtTheOwner) {
   };
   desktest::Machine m;
   Probe p = start(m, {"win", "own", ",", "tb", "9", ",", "icon", "1", "128", ",", "tip", "1", "T", ",", "show"});
+  // The pointer comes to rest on the icon first: the clicks then move it no more.
+  json r = tray(m)[0]["rect"];
+  m.must({"mouse", "move", std::to_string((r[0].get<int>() + r[2].get<int>()) / 2),
+          std::to_string((r[1].get<int>() + r[3].get<int>()) / 2)});
   auto click = [&](const char* flag) {
     m.must({"trace", "--clear"});
     m.must({"tray", "click", flag});

@@ -200,7 +200,11 @@ TEST(Dialog, VisibleTemplateKeptHiddenByItsPositionHandler) {
   EXPECT_EQ(json::parse(m.must({"--json", "window", dlg}))["visible"], false);
   size_t seen = 0;
   EXPECT_TRUE(has(since(m, seen), "kept hidden"));
-  m.must({"click", dlg, "--control", "Show"});
+  // Nobody can click a hidden dialog's button; its command is what the button would send.
+  auto r = m.desk({"click", dlg, "--control", "Show"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("not on the screen"), std::string::npos) << r.err;
+  m.must({"send", dlg, "WM_COMMAND", "1020"});
   EXPECT_EQ(json::parse(m.must({"--json", "window", dlg}))["visible"], true);
 }
 

@@ -274,6 +274,13 @@ TEST(Tray, ClicksArriveInWindowsOrder) {
   };
   desktest::Machine m;
   start(m, {"tray"});
+  // The pointer arriving at the icon is a move over it; then only clicks.
+  json at = tray(m)[0]["rect"];
+  std::string x = std::to_string((at[0].get<int>() + at[2].get<int>()) / 2);
+  std::string y = std::to_string((at[1].get<int>() + at[3].get<int>()) / 2);
+  m.must({"mouse", "move", x, y});
+  m.must({"wait", "idle"});
+  EXPECT_EQ(lines(m, "tray callback"), (Lines{"tray callback 7 WM_MOUSEMOVE"}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flag);
     m.must({"trace", "--clear"});
@@ -284,6 +291,56 @@ TEST(Tray, ClicksArriveInWindowsOrder) {
   auto r = m.desk({"tray", "click", "--icon", "3"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("no such icon"), std::string::npos) << r.err;
+}
+
+// The screen as a person sees it: the desktop, the taskbar with the icon at
+// the place desk tray gives, and a window over them; a screenshot of what did
+// not change is the same frame, and "since" names what changed.
+TEST(Screen, DesktopTaskbarTrayIconAndWindowsInOrder) {
+  desktest::Machine m;
+  start(m, {"tray"});
+  const std::string file = m.dir() + "/screen.png";
+  auto shot = [&](const std::string& since) {
+    std::vector<std::string> a = {"--json", "screenshot", file};
+    if (!since.empty()) a.insert(a.end(), {"--since", since});
+    return json::parse(m.must(a));
+  };
+  json first = shot("");
+  Image img = read_png(file);
+  ASSERT_EQ(img.width, 1024u);
+  ASSERT_EQ(img.height, 768u);
+  EXPECT_EQ(img.at(500, 300), 0x3A6EA5u);  // COLOR_BACKGROUND
+  EXPECT_EQ(img.at(500, 760), 0xD4D0C8u);  // the taskbar's face
+  EXPECT_EQ(img.at(500, 739), 0xFFFFFFu);  // its raised top edge
+  json r = tray(m)[0]["rect"];
+  desktest::Box icon{r[0], r[1], r[2], r[3]};
+  EXPECT_EQ(icon.right - icon.left, 16);
+  EXPECT_EQ(icon.bottom - icon.top, 16);
+  EXPECT_GE(icon.top, 738);
+  EXPECT_GT(icon.left, 900);  // at the right, beside the clock
+  EXPECT_FALSE(img.ink(icon, 0xD4D0C8).empty()) << "the icon's image is drawn at its place";
+  // The work area leaves the taskbar out.
+  EXPECT_EQ(json::parse(m.must({"--json", "screen"}))["work"], (json{0, 0, 1024, 738}));
+
+  // Nothing changed: the same frame, nothing listed.
+  json again = shot(std::to_string(first["frame"].get<uint64_t>()));
+  EXPECT_EQ(again["frame"], first["frame"]);
+  EXPECT_TRUE(again["changed"].empty());
+
+  // A window shown: a new frame whose change covers it, the picture on top.
+  start(m, {"picture", "50", "30"});
+  json shown = shot(std::to_string(first["frame"].get<uint64_t>()));
+  EXPECT_GT(shown["frame"].get<uint64_t>(), first["frame"].get<uint64_t>());
+  img = read_png(file);
+  EXPECT_EQ(img.at(0, 0), pic_pixel(0, 0));
+  EXPECT_EQ(img.at(49, 29), pic_pixel(4, 2));
+  EXPECT_EQ(img.at(50, 30), 0x3A6EA5u);
+  bool covered = false;
+  for (const auto& c : shown["changed"])
+    covered |= c[0] <= 0 && c[1] <= 0 && c[2] >= 50 && c[3] >= 30;
+  EXPECT_TRUE(covered) << shown["changed"].dump();
+  // Asking from a frame older than any kept is asking for all of it.
+  EXPECT_EQ(shot("0")["changed"], (json{{0, 0, 1024, 768}}));
 }
 
 TEST(Tray, IconsOfAnEndedProcessAreRemoved) {

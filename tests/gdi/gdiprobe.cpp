@@ -55,6 +55,7 @@ UINT g_taskbar_created = 0;
 
 const char* mouse_name(LPARAM lp) {
   switch (lp) {
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
     case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
     case WM_LBUTTONUP: return "WM_LBUTTONUP";
     case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";

@@ -506,32 +506,136 @@ TEST(Activation, AcrossProcessesAndFromDesk) {
 }
 
 // The user dragging a sizing border: what a drag sends, ending in the size
-// asked for; a window without the border stays as it is.
-TEST(Sizing, ResizeFromDeskSendsTheMessagesOfADrag) {
+// asked for; a window without the border cannot be resized.
+TEST(Sizing, ResizeFromDeskDragsTheBorderWithTheMouse) {
   desktest::Machine m;
   start(m, {"window", "main", "visible"});
   start(m, {"window", "pop", "visible", "popup"});
-  for (const char* name : {"main", "pop"}) {
+  auto hwnd = [&](const char* name) {
     std::string h = m.must({"wait", "window", "--class", "WinProbe", "--title", name});
     h.pop_back();
-    m.must({"trace", "--clear"});
-    m.must({"resize", h, "400", "250"});
-    m.must({"wait", "idle", "--timeout", "30"});
-    auto w = nlohmann::json::parse(m.must({"--json", "window", h}));
-    if (std::string(name) == "main") {
-      EXPECT_EQ(lines(m, "main"), (Seq{"main p WM_SYSCOMMAND f000", "main s WM_ENTERSIZEMOVE",
-                                       "main s WM_SIZING 8 400x250", "main s WM_WINDOWPOSCHANGING -",
-                                       "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1",
-                                       "main s WM_WINDOWPOSCHANGED -", "main s WM_SIZE 0 392x223",
-                                       "main s WM_EXITSIZEMOVE"}));
-      EXPECT_EQ(w["rect"], (nlohmann::json{10, 20, 410, 270}));
-    } else {
-      EXPECT_EQ(lines(m, "pop"), (Seq{"pop p WM_SYSCOMMAND f000"}));
-      EXPECT_EQ(w["rect"], (nlohmann::json{10, 20, 310, 220}));
-    }
-  }
+    return h;
+  };
+  std::string main = hwnd("main"), pop = hwnd("pop");
+  auto r = m.desk({"resize", pop, "400", "250"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no sizing border"), std::string::npos) << r.err;
+  m.must({"activate", main});  // above the popup, where the pointer will be
+  m.must({"wait", "idle", "--timeout", "30"});
+  m.must({"trace", "--clear"});
+  m.must({"resize", main, "400", "250"});
+  EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "window", main}))["rect"], (nlohmann::json{10, 20, 410, 270}));
+  Seq seq = lines(m, "main");
+  ASSERT_GE(seq.size(), 12u);
+  // Pressed on the corner: the size loop; each move sizes; released: the end.
+  EXPECT_EQ(Seq(seq.begin(), seq.begin() + 9),
+            (Seq{"main s WM_NCHITTEST 309,219", "main s WM_SETCURSOR 17 WM_MOUSEMOVE",
+                 "main p WM_NCMOUSEMOVE 17 309,219", "main s WM_NCHITTEST 309,219",
+                 "main s WM_SETCURSOR 17 WM_LBUTTONDOWN",
+                 "main p WM_NCLBUTTONDOWN 17 309,219", "main s WM_SYSCOMMAND f000", "main s WM_GETMINMAXINFO",
+                 "main s WM_ENTERSIZEMOVE"}));
+  EXPECT_EQ(Seq(seq.end() - 6, seq.end()),
+            (Seq{"main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED -",
+                 "main s WM_SIZE 0 392x223", "main s WM_CAPTURECHANGED -", "main s WM_EXITSIZEMOVE"}));
+  EXPECT_NE(std::find(seq.begin(), seq.end(), "main s WM_SIZING 8 400x250"), seq.end());
   EXPECT_NE(m.desk({"resize", "0x7777", "10", "10"}).status, 0);
   EXPECT_NE(m.desk({"resize", "0x7777", "0", "10"}).status, 0);
+}
+
+// ---- the mouse ---------------------------------------------------------------------
+
+// A window "main" at (10,20)-(310,220), its client area from (14,43), with a
+// Button child at (10,10) 100x30 of its client area: (24,53)-(124,83) on the screen.
+TEST(Mouse, ButtonAndCheckBoxClicksInWindowsOrder) {
+  struct Case {
+    const char* name;
+    const char* style;
+    std::vector<std::string> moves;  // after the press at 60,68: "x y" moves, then the release there
+    Seq expected;                    // from the press on
+  };
+  const Case cases[] = {
+      {"a push button clicked",
+       "0",
+       {},
+       {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
+        "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
+        "btn s WM_SETFOCUS main", "btn p WM_LBUTTONUP 0 36,15", "btn s WM_CAPTURECHANGED -",
+        "main s WM_COMMAND 7 0"}},
+      {"a push button released outside it: no click",
+       "0",
+       {"200 68"},
+       {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
+        "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
+        "btn s WM_SETFOCUS main", "btn p WM_MOUSEMOVE 1 176,15", "btn p WM_LBUTTONUP 0 176,15",
+        "btn s WM_CAPTURECHANGED -"}},
+      {"a check box clicked",
+       "3",
+       {},
+       {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
+        "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
+        "btn s WM_SETFOCUS main", "btn p WM_LBUTTONUP 0 36,15", "btn s WM_CAPTURECHANGED -",
+        "main s WM_COMMAND 7 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktest::Machine m;
+    start(m, {"window", "main", "visible", "window", "btn", std::string("button:main:7:") + c.style});
+    m.must({"mouse", "move", "60", "68"});
+    m.must({"trace", "--clear"});
+    m.must({"mouse", "down", "60", "68"});
+    for (const auto& mv : c.moves) m.must({"mouse", "move", mv.substr(0, mv.find(' ')), mv.substr(mv.find(' ') + 1)});
+    const std::string x = c.moves.empty() ? "60" : c.moves.back().substr(0, c.moves.back().find(' '));
+    m.must({"mouse", "up", x, "68"});
+    Seq seq;
+    for (auto& l : m.trace())
+      if (l.rfind("btn ", 0) == 0 || l.rfind("main ", 0) == 0) seq.push_back(l);
+    EXPECT_EQ(seq, c.expected);
+    std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
+    main.pop_back();
+    std::string controls = m.must({"controls", main});
+    if (std::string(c.style) == "3") EXPECT_NE(controls.find(" checked"), std::string::npos) << controls;
+  }
+}
+
+// Moving the pointer over a window asks it where the pointer is; a caption
+// dragged moves the window in the move loop, and a click on a window behind
+// activates it first.
+TEST(Mouse, CaptionDragAndClickActivationInWindowsOrder) {
+  desktest::Machine m;
+  start(m, {"window", "main", "visible"});
+  m.must({"mouse", "move", "150", "30"});
+  EXPECT_EQ(lines(m, "main").back(), "main p WM_NCMOUSEMOVE 2 150,30");
+  m.must({"trace", "--clear"});
+  m.must({"mouse", "drag", "150", "30", "166", "46"});
+  EXPECT_EQ(lines(m, "main"),
+            (Seq{"main s WM_NCHITTEST 150,30", "main s WM_SETCURSOR 2 WM_LBUTTONDOWN",
+                 "main p WM_NCLBUTTONDOWN 2 150,30", "main s WM_SYSCOMMAND f010", "main s WM_GETMINMAXINFO",
+                 "main s WM_ENTERSIZEMOVE", "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING -",
+                 "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 19,48", "main s WM_MOVING",
+                 "main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 24,53",
+                 "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -",
+                 "main s WM_MOVE 30,59", "main s WM_CAPTURECHANGED -", "main s WM_EXITSIZEMOVE"}));
+  std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
+  main.pop_back();
+  EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "window", main}))["rect"], (nlohmann::json{26, 36, 326, 236}));
+
+  // Another window over it; a click on what still shows of "main" brings it up.
+  start(m, {"window", "other", "visible", "move", "other", "200", "100", "300", "200"});
+  m.must({"clock", "advance", "1000"});  // not a double click
+  m.must({"mouse", "move", "100", "150"});
+  m.must({"trace", "--clear"});
+  m.must({"mouse", "click", "100", "150"});
+  Seq seq = lines(m, "main");
+  ASSERT_GE(seq.size(), 4u);
+  EXPECT_EQ(Seq(seq.begin(), seq.begin() + 2),
+            (Seq{"main s WM_NCHITTEST 100,150", "main s WM_MOUSEACTIVATE 1 WM_LBUTTONDOWN"}));
+  // Activated by the click (the other thread's window is not named), then the press itself.
+  auto activated = std::find(seq.begin(), seq.end(), "main s WM_ACTIVATE 2 -");
+  ASSERT_NE(activated, seq.end());
+  EXPECT_EQ(Seq(activated + 1, seq.end()),
+            (Seq{"main s WM_SETFOCUS -", "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "main p WM_LBUTTONDOWN 1 70,91",
+                 "main s WM_NCHITTEST 100,150", "main s WM_SETCURSOR 1 WM_LBUTTONUP", "main p WM_LBUTTONUP 0 70,91"}));
+  EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "foreground"}))["hwnd"], main);
 }
 
 // ---- keyboard input and global hooks --------------------------------------------

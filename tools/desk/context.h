@@ -187,6 +187,13 @@ bool iequals(std::string_view a, std::string_view b);
 std::string hex32(uint32_t v);     // "0x1f"
 std::string seconds(uint32_t ms);  // "1.5"
 
+// The mouse, as a person uses it (mouse.cpp): each change goes through the
+// machine's input, and returns once the machine is idle again. `flags` are
+// mouse_input's (0: only a move).
+void mouse_input(Context& ctx, int32_t x, int32_t y, uint32_t flags);
+void mouse_click(Context& ctx, int32_t x, int32_t y, bool right, bool twice);
+void mouse_drag(Context& ctx, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool right);
+
 // ---- verb groups ----
 void add_machine_verbs(CLI::App& app, Context& ctx);
 void add_process_verbs(CLI::App& app, Context& ctx);
@@ -201,5 +208,6 @@ void add_dialog_verbs(CLI::App& app, Context& ctx);
 void add_tray_verbs(CLI::App& app, Context& ctx);
 void add_capture_verbs(CLI::App& app, Context& ctx);
 void add_sound_verbs(CLI::App& app, Context& ctx);
+void add_mouse_verbs(CLI::App& app, Context& ctx);
 
 }  // namespace desk

@@ -19,7 +19,6 @@ constexpr uint32_t kMnChoose = 0x01F0, kMnOpen = 0x01F1, kMnCancel = 0x01F2;
 constexpr uint32_t kTrackbarDrag = 0x01F4;
 
 constexpr uint32_t WM_SETTEXT = 0x000C, WM_COMMAND_ = 0x0111, WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202;
 constexpr uint32_t SC_KEYMENU = 0xF100;
 constexpr uint32_t BM_GETCHECK = 0x00F0, BM_CLICK = 0x00F5;
 constexpr uint32_t DM_GETDEFID = 0x0400, DC_HASDEFID = 0x534B;
@@ -530,14 +529,18 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
   click->callback([&ctx, dlg, ctl] {
     uint32_t hwnd = parse_window(*dlg);
     proto::WindowInfo w = ctl->empty() ? info_of(ctx, hwnd) : control_of(ctx, hwnd, *ctl);
-    if (is_class(w, "Button")) {
-      post(ctx, w.hwnd, BM_CLICK, 0, 0);
-    } else {
-      post(ctx, w.hwnd, WM_LBUTTONDOWN, 1, 0);
-      post(ctx, w.hwnd, WM_LBUTTONUP, 0, 0);
-    }
-    wait_idle(ctx);
+    // The mouse, at the middle of the window: what is on top there takes it.
+    int32_t x = (w.left + w.right) / 2, y = (w.top + w.bottom) / 2;
     bool disabled = (w.style & WS_DISABLED) != 0;
+    if (!disabled) {
+      // A person can click only what the screen shows there.
+      auto at = ctx.call<proto::Req::windows_at>({x, y}, "cannot click " + hex32(w.hwnd));
+      bool shown = std::any_of(at.hits.begin(), at.hits.end(), [&](const proto::MouseHit& h) { return h.hwnd == w.hwnd; });
+      if (!shown)
+        throw Failure("cannot click " + hex32(w.hwnd) + ": it is not on the screen at " + std::to_string(x) + " " +
+                      std::to_string(y) + (at.hits.empty() ? " (hidden)" : " (covered by " + hex32(at.hits.front().hwnd) + ")"));
+    }
+    mouse_click(ctx, x, y, false, false);
     ctx.print(json{{"clicked", hex32(w.hwnd)}, {"enabled", !disabled}},
               std::string("clicked ") + hex32(w.hwnd) + (disabled ? " (disabled: no effect)" : ""));
   });

@@ -1,5 +1,5 @@
-// The user's hands: activate, close, minimize, key, cursor, and the hooks
-// that watch the keyboard.
+// The user's hands: activate, close, minimize, resize, key, cursor, and the
+// hooks that watch the keyboard.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint32_t kErrInvalidWindowHandle = 1400;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
-constexpr uint32_t SC_SIZE = 0xF000, SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060;
+constexpr uint32_t SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060;
+constexpr uint32_t WS_THICKFRAME = 0x00040000u, WS_MINIMIZE = 0x20000000u, WS_MAXIMIZE = 0x01000000u;
 
 uint32_t hwnd_arg(const std::string& text) {
   return static_cast<uint32_t>(parse_number(text, "HWND", 1, 0xFFFFFFFFu));
@@ -159,23 +160,32 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
     });
   }
 
-  // The machine has no pointer to drag the border with: the request carries
-  // where the drag ends, and the window's DefWindowProc sizes it.
+  // A drag of the bottom-right corner of the sizing border, the top-left
+  // corner staying where it is.
   auto sized = std::make_shared<std::array<std::string, 3>>();
-  CLI::App* rs = app.add_subcommand("resize", "Resize a window, as dragging its bottom-right corner does");
+  CLI::App* rs = app.add_subcommand("resize", "Resize a window, dragging its bottom-right corner with the mouse");
   rs->add_option("HWND", (*sized)[0], "The window handle")->required();
   rs->add_option("WIDTH", (*sized)[1], "The window's new outer width")->required();
   rs->add_option("HEIGHT", (*sized)[2], "The window's new outer height")->required();
-  rs->footer("Only windows with a sizing border can be resized this way; the top-left corner stays.");
+  rs->footer(
+      "Only windows with a sizing border can be resized; the window may keep itself larger or\n"
+      "smaller than asked (its tracking size), and the pointer stops at the screen's edge.");
   rs->callback([&ctx, sized] {
     uint32_t h = hwnd_arg((*sized)[0]);
-    uint32_t cx = static_cast<uint32_t>(parse_number((*sized)[1], "WIDTH", 1, 32767));
-    uint32_t cy = static_cast<uint32_t>(parse_number((*sized)[2], "HEIGHT", 1, 32767));
-    ctx.call<proto::Req::post_message>({h, 0, WM_SYSCOMMAND, SC_SIZE, (cy << 16) | cx},
-                                       "cannot resize " + hex32(h), no_window);
-    ctx.print(json{{"hwnd", hex32(h)}, {"posted", true}, {"width", cx}, {"height", cy}},
-              "resize to " + std::to_string(cx) + " x " + std::to_string(cy) + " requested for " +
-                  hex32(h));
+    int32_t cx = static_cast<int32_t>(parse_number((*sized)[1], "WIDTH", 1, 32767));
+    int32_t cy = static_cast<int32_t>(parse_number((*sized)[2], "HEIGHT", 1, 32767));
+    auto info = [&] {
+      return ctx.call<proto::Req::window_info>({h}, "cannot resize " + hex32(h), no_window).info;
+    };
+    proto::WindowInfo w = info();
+    if (!(w.style & WS_THICKFRAME)) throw Failure("window " + hex32(h) + " has no sizing border");
+    if (w.style & (WS_MINIMIZE | WS_MAXIMIZE))
+      throw Failure("window " + hex32(h) + " is " + ((w.style & WS_MINIMIZE) ? "minimized" : "maximized"));
+    mouse_drag(ctx, w.right - 1, w.bottom - 1, w.left + cx - 1, w.top + cy - 1, false);
+    w = info();
+    int32_t nw = w.right - w.left, nh = w.bottom - w.top;
+    ctx.print(json{{"hwnd", hex32(h)}, {"width", nw}, {"height", nh}},
+              hex32(h) + " is " + std::to_string(nw) + " x " + std::to_string(nh));
   });
 
   struct KeyOpts {
@@ -216,7 +226,7 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
   type->callback([&ctx, to] { type_text(ctx, to->text, to->to.empty() ? 0 : hwnd_arg(to->to)); });
 
   auto co = std::make_shared<std::pair<std::string, std::string>>();
-  CLI::App* cur = app.add_subcommand("cursor", "Show the cursor position, or move it to X Y");
+  CLI::App* cur = app.add_subcommand("cursor", "Show the pointer's position, or move it to X Y");
   cur->add_option("X", co->first, "Screen x");
   cur->add_option("Y", co->second, "Screen y");
   cur->callback([&ctx, co] {
@@ -226,8 +236,7 @@ void add_input_verbs(CLI::App& app, Context& ctx) {
         if (!t.empty() && t[0] == '-') return -static_cast<int32_t>(parse_number(t.substr(1), what, 0, 100000));
         return static_cast<int32_t>(parse_number(t, what, 0, 100000));
       };
-      ctx.call<proto::Req::cursor_set>({coord(co->first, "X"), coord(co->second, "Y")},
-                                       "cannot move the cursor");
+      mouse_input(ctx, coord(co->first, "X"), coord(co->second, "Y"), 0);  // a move, as the mouse makes it
     }
     auto rep = ctx.call<proto::Req::cursor_get>({}, "cannot read the cursor");
     ctx.print(json{{"x", rep.x}, {"y", rep.y}}, std::to_string(rep.x) + " " + std::to_string(rep.y));

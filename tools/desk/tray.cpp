@@ -1,4 +1,5 @@
-// The shell: tray (list), tray click, shell restart, wait tray.
+// The shell: tray (list, with each icon's place on the screen), tray click
+// (with the mouse, at the icon), shell restart, wait tray.
 #include <time.h>
 
 #include "context.h"
@@ -6,9 +7,6 @@
 namespace desk {
 
 namespace {
-
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
-                   WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205;
 
 struct Icon {
   proto::TrayIcon t;
@@ -46,7 +44,8 @@ json icon_json(size_t index, const Icon& i) {
               {"icon", i.t.icon ? json(hex32(i.t.icon)) : json(nullptr)},
               {"icon_module", i.module.empty() ? json(nullptr) : json(i.module)},
               {"icon_name", i.name.empty() ? json(nullptr) : json(i.name)},
-              {"tip", i.t.tip}};
+              {"tip", i.t.tip},
+              {"rect", {i.t.left, i.t.top, i.t.right, i.t.bottom}}};
 }
 
 template <class Opts>
@@ -91,13 +90,14 @@ void add_tray_verbs(CLI::App& app, Context& ctx) {
     if (!tray->get_subcommands().empty()) return;
     auto icons = tray_icons(ctx);
     json j = json::array();
-    std::string text = icons.empty() ? "no icons" : "#  HWND        PID    UID   CALLBACK  ICON  TIP\n";
+    std::string text = icons.empty() ? "no icons" : "#  HWND        PID    UID   CALLBACK  RECT                 ICON  TIP\n";
     for (size_t n = 0; n < icons.size(); ++n) {
       const Icon& i = icons[n];
       j.push_back(icon_json(n, i));
-      char line[256];
-      std::snprintf(line, sizeof line, "%-2zu %-11s %-6u %-5u %-9s ", n, hex32(i.t.hwnd).c_str(), i.t.pid,
-                    i.t.id, i.t.callback ? hex32(i.t.callback).c_str() : "-");
+      char line[256], rect[64];
+      std::snprintf(rect, sizeof rect, "%d,%d,%d,%d", i.t.left, i.t.top, i.t.right, i.t.bottom);
+      std::snprintf(line, sizeof line, "%-2zu %-11s %-6u %-5u %-9s %-20s ", n, hex32(i.t.hwnd).c_str(), i.t.pid,
+                    i.t.id, i.t.callback ? hex32(i.t.callback).c_str() : "-", rect);
       text += line + icon_text(i) + "  \"" + i.t.tip + "\"\n";
     }
     ctx.print(j, text);
@@ -115,29 +115,20 @@ void add_tray_verbs(CLI::App& app, Context& ctx) {
   click->add_option("--icon", co->icon, "Which icon, counted from 0 as desk tray lists them (default 0)")
       ->option_text("N");
   click->footer(
-      "The icon's callback message is posted with wParam = the icon's id and lParam = each\n"
-      "mouse message in turn: left WM_LBUTTONDOWN, WM_LBUTTONUP; right WM_RBUTTONDOWN,\n"
-      "WM_RBUTTONUP; double WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP.");
+      "A click with the mouse at the icon's centre on the screen: the icon's window gets the\n"
+      "callback message with wParam = the icon's id and lParam = each mouse message in turn\n"
+      "(a first move there, then left WM_LBUTTONDOWN, WM_LBUTTONUP; right WM_RBUTTONDOWN,\n"
+      "WM_RBUTTONUP; double WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP).");
   click->callback([&ctx, co] {
     if (int(co->left) + int(co->right) + int(co->dbl) > 1) throw Failure("give one of --left, --right, --double");
     uint32_t index = static_cast<uint32_t>(parse_number(co->icon, "icon number", 0, 0xFFFF));
-    std::vector<uint32_t> msgs;
-    std::string kind = "left";
-    if (co->right) {
-      msgs = {WM_RBUTTONDOWN, WM_RBUTTONUP};
-      kind = "right";
-    } else if (co->dbl) {
-      msgs = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
-      kind = "double";
-    } else {
-      msgs = {WM_LBUTTONDOWN, WM_LBUTTONUP};
-    }
-    ctx.call<proto::Req::tray_click>({index, msgs}, "cannot click icon " + std::to_string(index),
-                                     [](uint32_t st) -> std::string {
-                                       if (st == kErrInvalidParameter) return "no such icon (see desk tray)";
-                                       if (st == 1400) return "its window is gone";
-                                       return {};
-                                     });
+    auto icons = tray_icons(ctx);
+    if (index >= icons.size()) throw Failure("cannot click icon " + std::to_string(index) + ": no such icon (see desk tray)");
+    const proto::TrayIcon& t = icons[index].t;
+    if (t.right <= t.left || t.bottom <= t.top)
+      throw Failure("cannot click icon " + std::to_string(index) + ": it is not on the screen");
+    std::string kind = co->right ? "right" : co->dbl ? "double" : "left";
+    mouse_click(ctx, (t.left + t.right) / 2, (t.top + t.bottom) / 2, co->right, co->dbl);
     ctx.print(json{{"clicked", index}, {"click", kind}}, kind + " click on icon " + std::to_string(index));
   });
 

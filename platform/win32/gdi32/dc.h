@@ -42,6 +42,7 @@ struct Mapping {
   int width = 0, height = 0;
   uint32_t* px = nullptr;
   size_t bytes = 0;
+  RECT dirty{};  // drawn since the server was last told (surface coordinates)
   ~Mapping();
 };
 

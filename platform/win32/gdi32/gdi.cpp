@@ -83,6 +83,13 @@ std::optional<Target> target_of(Table& t, uint32_t hdc) {
     r.origin = dc->origin;
     r.clip = {std::max<LONG>(0, dc->clip.left), std::max<LONG>(0, dc->clip.top),
               std::min<LONG>(r.width, dc->clip.right), std::min<LONG>(r.height, dc->clip.bottom)};
+    // What may be drawn now is what the screen must show again: the clip,
+    // a bound that costs nothing to keep.
+    RECT& d = dc->surface->dirty;
+    if (r.clip.right > r.clip.left && r.clip.bottom > r.clip.top)
+      d = d.right <= d.left || d.bottom <= d.top ? r.clip
+                          : RECT{std::min(d.left, r.clip.left), std::min(d.top, r.clip.top),
+                                 std::max(d.right, r.clip.right), std::max(d.bottom, r.clip.bottom)};
   }
   return r;
 }
@@ -347,12 +354,29 @@ HWND dc_window(HDC hdc) {
 }
 
 bool release_window_dc(HDC hdc) {
-  Table& t = table();
-  std::lock_guard lock(t.mu);
-  Dc* dc = t.get<Dc>(hv(hdc));
-  if (!dc || dc->memory) return false;
-  t.objects.erase(hv(hdc));
+  {
+    Table& t = table();
+    std::lock_guard lock(t.mu);
+    Dc* dc = t.get<Dc>(hv(hdc));
+    if (!dc || dc->memory) return false;
+    t.objects.erase(hv(hdc));
+  }
+  flush_damage();  // the end of a paint: the screen shows it
   return true;
+}
+
+void flush_damage() {
+  proto::surface_damage_req q;
+  {
+    Table& t = table();
+    std::lock_guard lock(t.mu);
+    for (auto& [hwnd, m] : t.surfaces) {
+      if (!m || m->dirty.right <= m->dirty.left || m->dirty.bottom <= m->dirty.top) continue;
+      q.areas.push_back({hv(hwnd), {m->dirty.left, m->dirty.top, m->dirty.right, m->dirty.bottom}});
+      m->dirty = RECT{};
+    }
+  }
+  if (!q.areas.empty()) nt::post<Req::surface_damage>(q);
 }
 
 void forget_window(HWND hwnd) {

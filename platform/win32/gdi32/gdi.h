@@ -28,6 +28,9 @@ GDI_INTERNAL HWND dc_window(HDC hdc);
 GDI_INTERNAL bool release_window_dc(HDC hdc);
 // Drops this process's mapping of a window's surface (the window is gone).
 GDI_INTERNAL void forget_window(HWND hwnd);
+// Tells the server what was drawn into this process's window surfaces since
+// it was last told, in one one-way request; releasing a window's DC does it.
+GDI_INTERNAL void flush_damage();
 
 GDI_INTERNAL bool fill(HDC hdc, const RECT& r, COLORREF color);
 // Fills with two colours in a checkerboard of single pixels, `a` where the

@@ -16,6 +16,7 @@ namespace {
 struct ControlState {
   UINT check = 0;
   bool pushed = false;
+  bool tracking = false;  // pressed with the mouse, not yet released
   HANDLE image = nullptr;
   WPARAM image_type = 0;
   HFONT font = nullptr;
@@ -124,6 +125,23 @@ void uncheck_group_siblings(HWND h) {
   }
 }
 
+void set_pushed(HWND h, bool pushed) {
+  bool changed = false;
+  set(h, [&](ControlState& s) {
+    changed = s.pushed != pushed;
+    s.pushed = pushed;
+  });
+  if (changed) InvalidateRect(h, nullptr, FALSE);
+}
+
+// Whether a point in client coordinates (a mouse message's lParam) is on the button.
+bool inside(HWND h, LPARAM lp) {
+  RECT r{};
+  GetClientRect(h, &r);
+  POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  return PtInRect(&r, pt) != FALSE;
+}
+
 // A completed click: automatic buttons change state, then the parent hears of it.
 void clicked(HWND h) {
   UINT t = button_type(h);
@@ -192,17 +210,35 @@ LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       send_message(h, WM_LBUTTONUP, 0, 0);
       return 0;
     case WM_LBUTTONDOWN:
-      if (IsWindowEnabled(h) && button_type(h) != BS_GROUPBOX) set(h, [](ControlState& s) { s.pushed = true; });
+    case WM_LBUTTONDBLCLK:  // a quick second press is a press like any other
+      if (!IsWindowEnabled(h) || button_type(h) == BS_GROUPBOX) return 0;
+      // The button holds the mouse until it is released, pushed in while
+      // the pointer is over it.
+      set(h, [](ControlState& s) { s.tracking = true; });
+      SetCapture(h);
+      if (GetFocus() != h) SetFocus(h);
+      set_pushed(h, true);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (get(h).tracking && GetCapture() == h) set_pushed(h, inside(h, lp));
       return 0;
     case WM_LBUTTONUP: {
-      bool was = false;
-      set(h, [&](ControlState& s) {
-        was = s.pushed;
-        s.pushed = false;
-      });
-      if (was && IsWindowEnabled(h)) clicked(h);
+      ControlState s = get(h);
+      if (!s.tracking) return 0;
+      // Released over it: a click; elsewhere the press is taken back.
+      set(h, [](ControlState& st) { st.tracking = false; });
+      bool in = inside(h, lp);
+      set_pushed(h, false);
+      if (GetCapture() == h) ReleaseCapture();
+      if (in && IsWindow(h) && IsWindowEnabled(h)) clicked(h);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      if (get(h).tracking) {
+        set(h, [](ControlState& st) { st.tracking = false; });
+        set_pushed(h, false);
+      }
+      return 0;
     case WM_KEYDOWN:
       if (wp == ' ' && IsWindowEnabled(h)) clicked(h);
       return 0;

@@ -12,7 +12,6 @@ using proto::Req;
 
 constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
 constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
-constexpr LRESULT HTCLIENT = 1;
 
 // The client rectangle a window rectangle leaves, by the window's style.
 void calc_client(HWND hwnd, RECT& r) {
@@ -70,24 +69,6 @@ void position_changed(HWND hwnd, const WINDOWPOS& wp) {
   }
 }
 
-// A user dragging the sizing border. The machine has no pointer to drag
-// with, so the request carries where the drag ends: the window's new outer
-// width and height in the low and high words of lParam, its top-left corner
-// staying where it is. The window hears the messages of a real drag.
-void size_by_user(HWND hwnd, LPARAM lp) {
-  auto info = window_info(hwnd);
-  if (!info || !(info->style & WS_THICKFRAME) || (info->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  r.right = r.left + LOWORD(lp);
-  r.bottom = r.top + HIWORD(lp);
-  send_message(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-  send_message(hwnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
-  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  send_message(hwnd, WM_EXITSIZEMOVE, 0, 0);
-}
-
 // The colours a control draws in when its parent leaves them to the system:
 // window colours for edits and list boxes, the 3D face for the rest.
 LRESULT default_ctl_color(UINT msg, HDC hdc) {
@@ -124,6 +105,7 @@ using namespace user32;
 extern "C" {
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT r = 0; default_mouse(hwnd, msg, wp, lp, r)) return r;
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
@@ -178,7 +160,6 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_CLOSE: send_message(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_SIZE: size_by_user(hwnd, lp); return 0;
         case 0xF100 /* SC_KEYMENU */: menu_bar_loop(hwnd); return 0;
       }
       return 0;
@@ -208,8 +189,6 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION:
       return TRUE;
-    case WM_NCHITTEST:
-      return HTCLIENT;
     case WM_PAINT:
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:

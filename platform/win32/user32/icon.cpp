@@ -123,6 +123,24 @@ std::optional<IconImage> decode(const IconSource& s, int want) {
   return decode_dib(img->data, img->size);
 }
 
+// The small image the server shows the icon with (in the taskbar), scaled
+// to the small icon size when the group has none of that size.
+void send_small_image(uint32_t icon, const IconSource& src) {
+  auto img = decode(src, GetSystemMetrics(SM_CXSMICON));
+  if (!img || img->width <= 0 || img->height <= 0) return;
+  int side = GetSystemMetrics(SM_CXSMICON);
+  proto::icon_image_req q;
+  q.icon = icon;
+  q.width = q.height = static_cast<uint32_t>(side);
+  q.pixels.resize(static_cast<size_t>(side) * side * 4);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      uint32_t px = img->px[static_cast<size_t>(y * img->height / side) * img->width + x * img->width / side];
+      std::memcpy(q.pixels.data() + (static_cast<size_t>(y) * side + x) * 4, &px, 4);
+    }
+  nt::post<Req::icon_image>(q);
+}
+
 std::string name_text(LPCSTR name) {
   if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
   return name;
@@ -190,13 +208,20 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   proto::icon_register_rep p;
   if (!nt::call<Req::icon_register>({module, name_text(name)}, p)) return nullptr;
   Icons& ic = icons();
-  std::lock_guard lock(ic.mu);
-  auto& src = ic.known[p.icon];
-  if (!src.group && !src.system) {
-    src.module = instance;
-    src.group = group;
-    src.system = system;
+  IconSource src;
+  {
+    std::lock_guard lock(ic.mu);
+    auto& known = ic.known[p.icon];
+    if (!known.group && !known.system) {
+      known.module = instance;
+      known.group = group;
+      known.system = system;
+    }
+    src.module = known.module;
+    src.group = known.group;
+    src.system = known.system;
   }
+  if (p.need_image && (src.group || src.system)) send_small_image(p.icon, src);
   return reinterpret_cast<HICON>(static_cast<uintptr_t>(p.icon));
 }
 

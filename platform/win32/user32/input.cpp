@@ -200,6 +200,5 @@ BOOL WINAPI GetCursorPos(LPPOINT pt) {
   return TRUE;
 }
 
-BOOL WINAPI SetCursorPos(int x, int y) { return nt::call<Req::cursor_set>({x, y}); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "../gdi32/gdi.h"
 #include "user32.h"
 
 namespace user32 {
@@ -24,11 +25,12 @@ struct Delivery {
   proto::QueuedMsg msg;
   uint32_t result = 0;
   std::vector<uint8_t> data;
+  std::vector<proto::MouseHit> hits;
 };
 
 template <class Rep>
 Delivery delivery_of(Rep& p) {
-  return Delivery{p.kind, p.send_id, p.msg, p.result, std::move(p.data)};
+  return Delivery{p.kind, p.send_id, p.msg, p.result, std::move(p.data), std::move(p.hits)};
 }
 
 struct ThreadState {
@@ -223,6 +225,8 @@ int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait, uin
     // window to paint, look at the queue without waiting or removing first.
     bool paints = !types || (types & QS_PAINT);
     std::optional<MSG> paint = queued_first || !paints ? std::nullopt : paint_due(filter, min, max);
+    // Before the thread waits, the screen learns what it drew.
+    if (wait && !paint) gdi::flush_damage();
     if (uint32_t st = queue_call(wait && !paint ? kWait : kPeek, remove && !paint, filter, min, max, 0, d,
                                  types)) {
       SetLastError(st);
@@ -246,6 +250,17 @@ int receive(MSG* m, HWND filter, UINT min, UINT max, bool remove, bool wait, uin
         fill_msg(d, m);
         return d.msg.message == WM_QUIT ? 0 : 1;  // a posted WM_QUIT ends a loop as well
       case kInput: {
+        if (d.msg.message >= WM_MOUSEFIRST && d.msg.message <= WM_MOUSELAST) {
+          MSG mm;
+          if (!take_mouse_input(d.msg, d.hits, remove, mm)) {
+            if (!remove) return 2;  // nothing of this thread's to look at yet
+            queued_first = false;
+            continue;
+          }
+          fill_msg(d, nullptr);
+          if (m) *m = mm;
+          return 1;
+        }
         // Keyboard input passes the hooks first; one may swallow it.
         MSG km;
         fill_msg(d, &km);

@@ -61,6 +61,15 @@ LRESULT send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 std::optional<proto::WindowInfo> window_info(HWND hwnd);
 bool set_window_rects(HWND hwnd, UINT flags, HWND after, const RECT& window, const RECT& client);
 
+// The machine's screen and its work area (what the taskbar leaves).
+struct ScreenInfo {
+  int width = 0, height = 0;
+  RECT work{};
+};
+const ScreenInfo& screen_info();
+// How long the pointer rests on a submenu's item before it opens, in ms.
+inline constexpr DWORD kMenuShowDelay = 400;
+
 // The frame a style gives around the client area (classic metrics).
 RECT frame_insets(DWORD style, DWORD exstyle, bool menu);
 void default_minmax(HWND hwnd, DWORD style, DWORD exstyle, MINMAXINFO& mmi);
@@ -110,6 +119,15 @@ void release_capture_in(HWND hwnd);
 // Keyboard input retrieved from the queue: runs the keyboard hooks. False
 // when a hook swallowed it.
 bool keyboard_hooks(const MSG& msg, bool remove);
+// Mouse input retrieved from the queue (mouse.cpp): the message for the
+// window that takes it, after the hit test, activation and WM_SETCURSOR; false
+// when there is none for this thread (eaten, or passed to another thread).
+bool take_mouse_input(const proto::QueuedMsg& raw, const std::vector<proto::MouseHit>& hits, bool remove, MSG& out);
+// What the server told of a window under the mouse input being handled, or null.
+const proto::MouseHit* mouse_hit(HWND hwnd);
+// DefWindowProc's answers to the mouse (frame.cpp): hit testing, the cursor,
+// activation, the caption's buttons, moving and sizing. True when handled.
+bool default_mouse(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 }  // namespace user32
 
 // ---- the classic look (draw.cpp, nonclient.cpp, icon.cpp, sysicons.cpp) ----

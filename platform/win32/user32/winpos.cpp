@@ -13,8 +13,6 @@ using proto::Req;
 constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
 constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
 
-constexpr int kScreenCx = 1024, kScreenCy = 768;
-constexpr int kTaskbarCy = 30;
 constexpr int kMinimizedX = -32000, kMinimizedY = -32000;
 
 // The screen position of the parent's client area, where the window's own
@@ -234,12 +232,29 @@ RECT frame_insets(DWORD style, DWORD exstyle, bool menu) {
   return {n.client.left, n.client.top, kSide - n.client.right, kSide - n.client.bottom};
 }
 
+const ScreenInfo& screen_info() {
+  // The machine's screen is set when the machine starts; a program reads it once.
+  static const ScreenInfo info = [] {
+    ScreenInfo i;
+    proto::screen_info_rep p;
+    if (nt::call<Req::screen_info>({}, p)) {
+      i.width = static_cast<int>(p.width);
+      i.height = static_cast<int>(p.height);
+      i.work = {p.work.left, p.work.top, p.work.right, p.work.bottom};
+    }
+    return i;
+  }();
+  return info;
+}
+
 void default_minmax(HWND, DWORD style, DWORD exstyle, MINMAXINFO& mmi) {
   RECT f = frame_insets(style, exstyle, false);
   int border = f.left;
+  const RECT& work = screen_info().work;
   mmi = MINMAXINFO{};
-  mmi.ptMaxSize = {kScreenCx + 2 * border, kScreenCy - kTaskbarCy + 2 * border};
-  mmi.ptMaxPosition = {-border, -border};
+  // Maximized within the work area, the frame just beyond it.
+  mmi.ptMaxSize = {work.right - work.left + 2 * border, work.bottom - work.top + 2 * border};
+  mmi.ptMaxPosition = {work.left - border, work.top - border};
   mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
   mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
 }
@@ -350,11 +365,14 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
 }
 
 int WINAPI GetSystemMetrics(int index) {
-  // The classic theme at 1024 x 768, with a 30-pixel taskbar at the bottom.
+  // The classic theme on the machine's screen, with the taskbar at the bottom.
+  const ScreenInfo& scr = screen_info();
+  int work_cx = scr.work.right - scr.work.left, work_cy = scr.work.bottom - scr.work.top;
   switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return kScreenCx;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return kScreenCy;
-    case SM_CYFULLSCREEN: return kScreenCy - kTaskbarCy - 19;
+    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: return scr.width;
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return scr.height;
+    case SM_CXFULLSCREEN: return work_cx;
+    case SM_CYFULLSCREEN: return work_cy - 19;
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
     case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
     case SM_CYCAPTION: case SM_CYMENU: return 19;
@@ -370,10 +388,10 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CXSIZE: case SM_CYSIZE: case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
     case SM_CXMIN: case SM_CXMINTRACK: return 112;
     case SM_CYMIN: case SM_CYMINTRACK: return 27;
-    case SM_CXMAXTRACK: return kScreenCx + 12;
-    case SM_CYMAXTRACK: return kScreenCy + 12;
-    case SM_CXMAXIMIZED: return kScreenCx + 8;
-    case SM_CYMAXIMIZED: return kScreenCy - kTaskbarCy + 8;
+    case SM_CXMAXTRACK: return scr.width + 12;
+    case SM_CYMAXTRACK: return scr.height + 12;
+    case SM_CXMAXIMIZED: return work_cx + 8;
+    case SM_CYMAXIMIZED: return work_cy + 8;
     case SM_CXMINIMIZED: return 160;
     case SM_CYMINIMIZED: return 24;
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: case SM_CXDRAG: case SM_CYDRAG: return 4;
@@ -403,6 +421,25 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD exstyle) 
 
 BOOL WINAPI AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) {
   return AdjustWindowRectEx(r, style, menu, 0);
+}
+
+BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
+  switch (action) {
+    case SPI_GETWORKAREA:
+      if (!param) break;
+      *static_cast<RECT*>(param) = screen_info().work;
+      return TRUE;
+    case SPI_GETDRAGFULLWINDOWS:  // windows move with their contents, as XP shows them
+      if (!param) break;
+      *static_cast<BOOL*>(param) = TRUE;
+      return TRUE;
+    case SPI_GETMENUSHOWDELAY:
+      if (!param) break;
+      *static_cast<DWORD*>(param) = kMenuShowDelay;
+      return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }
 
 // ---- rectangles -------------------------------------------------------------

@@ -130,6 +130,18 @@ const char* message_name(UINT m) {
     case WM_SIZING: return "WM_SIZING";
     case WM_ENTERSIZEMOVE: return "WM_ENTERSIZEMOVE";
     case WM_EXITSIZEMOVE: return "WM_EXITSIZEMOVE";
+    case WM_MOVING: return "WM_MOVING";
+    case WM_NCHITTEST: return "WM_NCHITTEST";
+    case WM_SETCURSOR: return "WM_SETCURSOR";
+    case WM_MOUSEACTIVATE: return "WM_MOUSEACTIVATE";
+    case WM_CAPTURECHANGED: return "WM_CAPTURECHANGED";
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
+    case WM_NCMOUSEMOVE: return "WM_NCMOUSEMOVE";
+    case WM_NCLBUTTONDOWN: return "WM_NCLBUTTONDOWN";
+    case WM_NCLBUTTONUP: return "WM_NCLBUTTONUP";
   }
   return nullptr;
 }
@@ -185,6 +197,18 @@ std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR:
       return fmt("%u %08lx", wp, static_cast<unsigned long>(lp));
     case WM_SYSCOMMAND: return fmt("%04x", wp & 0xFFF0);
+    case WM_COMMAND: return fmt("%u %u", LOWORD(wp), HIWORD(wp));
+    // The mouse: the hit-test code or the MK_ flags, and where.
+    case WM_NCHITTEST: return fmt("%d,%d", static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+    case WM_NCMOUSEMOVE: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONUP:
+      return fmt("%u %d,%d", wp, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+      return fmt("%u %d,%d", wp, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+    case WM_SETCURSOR: case WM_MOUSEACTIVATE: {
+      const char* n = message_name(HIWORD(lp));
+      return fmt("%d %s", static_cast<short>(LOWORD(lp)), n ? n : "-");
+    }
+    case WM_CAPTURECHANGED: return window_name(reinterpret_cast<HWND>(lp));
   }
   if (m >= WM_USER) return fmt("%u %ld", wp, lp);
   (void)hwnd;
@@ -273,7 +297,43 @@ bool register_class() {
   return RegisterClassExA(&wc) != 0;
 }
 
+std::map<HWND, WNDPROC> g_subclassed;
+
+// A built-in control's messages are logged as the probe's own are.
+LRESULT CALLBACK control_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  bool posted = g_dispatching && g_dispatching->hwnd == hwnd && g_dispatching->message == m;
+  g_dispatching = nullptr;
+  auto it = g_names.find(hwnd);
+  if (it != g_names.end())
+    if (const char* n = message_name(m)) {
+      std::string d = details(hwnd, m, wp, lp);
+      log(it->second + (posted ? " p " : " s ") + n + (d.empty() ? "" : " " + d));
+    }
+  WNDPROC old = g_subclassed[hwnd];
+  if (m == WM_NCDESTROY) g_subclassed.erase(hwnd);
+  return CallWindowProcA(old, hwnd, m, wp, lp);
+}
+
+// "button:PARENT:ID:STYLE": a Button of that style (hex BS_ value) at 10,10 in PARENT, 100x30.
+HWND create_button(const std::string& name, const std::string& spec) {
+  auto p = split(spec, ':');
+  if (p.size() != 4) return nullptr;
+  HWND h = CreateWindowExA(0, "Button", name.c_str(), WS_CHILD | WS_VISIBLE | static_cast<DWORD>(strtoul(p[3].c_str(), nullptr, 16)),
+                           10, 10, 100, 30, target(p[1]), reinterpret_cast<HMENU>(static_cast<uintptr_t>(num(p[2]))),
+                           GetModuleHandleA(nullptr), nullptr);
+  if (!h) {
+    log(fmt("%s create failed %lu", name.c_str(), GetLastError()));
+    return nullptr;
+  }
+  g_windows[name] = h;
+  g_names[h] = name;
+  g_subclassed[h] = reinterpret_cast<WNDPROC>(SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(control_proc)));
+  return h;
+}
+
 HWND create(const std::string& name, const std::vector<std::string>& opts) {
+  for (auto& o : opts)
+    if (o.rfind("button:", 0) == 0) return create_button(name, o);
   DWORD style = WS_OVERLAPPEDWINDOW;
   HWND parent = nullptr;
   HMENU id = nullptr;
@@ -328,7 +388,7 @@ size_t command(const std::vector<std::string>& a, size_t i) {
     std::vector<std::string> opts;
     size_t n = 2;
     while (i + n < a.size() && (a[i + n] == "visible" || a[i + n] == "popup" ||
-                                a[i + n].rfind("child:", 0) == 0))
+                                a[i + n].rfind("child:", 0) == 0 || a[i + n].rfind("button:", 0) == 0))
       opts.push_back(a[i + n++]);
     create(arg(1), opts);
     return n;
