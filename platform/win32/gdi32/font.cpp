@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "classic.h"
 #include "codepages.h"
 
 namespace gdi::fonts {
@@ -33,8 +34,6 @@ struct Face {
 };
 
 namespace {
-
-constexpr const char* kWineFonts = "/usr/share/wine/fonts/";
 
 // The machine's font families and their files, as the Fonts key of the
 // registry would list them: one bitmap file per character set, the 96 DPI
@@ -68,11 +67,6 @@ const std::vector<Family>& families() {
   return f;
 }
 
-// The face for Chinese, Japanese and Korean text: the first one present.
-const char* const kCjkFiles[] = {
-    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-};
 constexpr const char* kCjkFamily = "\x01cjk";  // the family key of that face
 
 // Names a program may ask for that the machine answers with another family
@@ -240,7 +234,7 @@ const std::vector<std::unique_ptr<Face>>& faces_of(const std::string& key) {
   if (auto it = s.loaded.find(key); it != s.loaded.end()) return it->second;
   auto& v = s.loaded[key];
   if (key == kCjkFamily) {
-    for (const char* path : kCjkFiles) {
+    for (const char* path : rtl::cjk_font_files()) {  // the first one present
       open_file(path, kCjkFamily, v);
       if (!v.empty()) break;
     }
@@ -248,7 +242,7 @@ const std::vector<std::unique_ptr<Face>>& faces_of(const std::string& key) {
   }
   for (const Family& f : families())
     if (lower(f.name) == key)
-      for (const char* file : f.files) open_file(std::string(kWineFonts) + file, f.name, v);
+      for (const char* file : f.files) open_file(std::string(rtl::kWineFontDir) + file, f.name, v);
   return v;
 }
 

@@ -8,46 +8,12 @@
 #include <mutex>
 
 #include "../gdi32/gdi.h"
+#include "classic.h"
 #include "user32.h"
 
 namespace user32 {
 namespace {
 
-// The Windows Classic scheme, by COLOR_* index.
-constexpr COLORREF kClassic[] = {
-    RGB(212, 208, 200),  // COLOR_SCROLLBAR
-    RGB(58, 110, 165),   // COLOR_BACKGROUND
-    RGB(10, 36, 106),    // COLOR_ACTIVECAPTION
-    RGB(128, 128, 128),  // COLOR_INACTIVECAPTION
-    RGB(212, 208, 200),  // COLOR_MENU
-    RGB(255, 255, 255),  // COLOR_WINDOW
-    RGB(0, 0, 0),        // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),        // COLOR_MENUTEXT
-    RGB(0, 0, 0),        // COLOR_WINDOWTEXT
-    RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
-    RGB(212, 208, 200),  // COLOR_ACTIVEBORDER
-    RGB(212, 208, 200),  // COLOR_INACTIVEBORDER
-    RGB(128, 128, 128),  // COLOR_APPWORKSPACE
-    RGB(10, 36, 106),    // COLOR_HIGHLIGHT
-    RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-    RGB(212, 208, 200),  // COLOR_BTNFACE
-    RGB(128, 128, 128),  // COLOR_BTNSHADOW
-    RGB(128, 128, 128),  // COLOR_GRAYTEXT
-    RGB(0, 0, 0),        // COLOR_BTNTEXT
-    RGB(212, 208, 200),  // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-    RGB(64, 64, 64),     // COLOR_3DDKSHADOW
-    RGB(212, 208, 200),  // COLOR_3DLIGHT
-    RGB(0, 0, 0),        // COLOR_INFOTEXT
-    RGB(255, 255, 225),  // COLOR_INFOBK
-    RGB(181, 181, 181),  // (unnamed)
-    RGB(0, 0, 128),      // COLOR_HOTLIGHT
-    RGB(166, 202, 240),  // COLOR_GRADIENTACTIVECAPTION
-    RGB(192, 192, 192),  // COLOR_GRADIENTINACTIVECAPTION
-    RGB(10, 36, 106),    // COLOR_MENUHILIGHT
-    RGB(212, 208, 200),  // COLOR_MENUBAR
-};
-constexpr int kColors = static_cast<int>(std::size(kClassic));
 
 bool line(HDC hdc, LONG l, LONG t, LONG r, LONG b, int color) {
   return gdi::fill(hdc, RECT{l, t, r, b}, sys_color(color));
@@ -287,10 +253,7 @@ void marlett_glyph(HDC hdc, const RECT& r, char ch, COLORREF color, bool at_orig
   SelectObject(hdc, old);
 }
 
-COLORREF sys_color(int index) {
-  if (index < 0 || index >= kColors) return 0;
-  return kClassic[index];
-}
+COLORREF sys_color(int index) { return rtl::classic_color(index); }  // black for an unknown index
 
 bool fill_sys(HDC hdc, const RECT& r, int color) { return gdi::fill(hdc, r, sys_color(color)); }
 
@@ -304,8 +267,8 @@ DWORD WINAPI GetSysColor(int index) { return sys_color(index); }
 
 HBRUSH WINAPI GetSysColorBrush(int index) {
   static std::mutex mu;
-  static HBRUSH brushes[kColors];
-  if (index < 0 || index >= kColors) return nullptr;
+  static HBRUSH brushes[64];
+  if (index < 0 || index >= rtl::classic_color_count()) return nullptr;
   std::lock_guard lock(mu);
   HBRUSH& b = brushes[index];
   if (!b) b = gdi::permanent_brush(sys_color(index));  // like a stock object: never deleted
@@ -316,7 +279,7 @@ int WINAPI FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
   if (!r) return 0;
   uintptr_t v = reinterpret_cast<uintptr_t>(brush);
   COLORREF color;
-  if (v >= 1 && v <= static_cast<uintptr_t>(kColors)) {
+  if (v >= 1 && v <= static_cast<uintptr_t>(rtl::classic_color_count())) {
     color = sys_color(static_cast<int>(v) - 1);  // a system colour index + 1
   } else if (!gdi::brush_color(brush, color)) {
     return 0;

@@ -35,81 +35,48 @@ std::optional<Frame> frame_of(HWND hwnd) {
   return f;
 }
 
-bool has_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
-
-int border_of(DWORD style, DWORD exstyle) {
-  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  if ((style & WS_DLGFRAME) || (exstyle & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
-  if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
-  return 0;
-}
-
-// The caption's buttons, right to left, as the classic look places them.
-struct Buttons {
-  RECT close{}, max{}, min{}, help{}, sysmenu{};
-};
-
-Buttons caption_buttons(const Frame& f, const RECT& caption) {
-  Buttons b;
-  bool tool = (f.exstyle & WS_EX_TOOLWINDOW) != 0;
-  if (!(f.style & WS_SYSMENU)) return b;
-  int bw = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2;
-  int bh = GetSystemMetrics(tool ? SM_CYSMSIZE : SM_CYSIZE) - 4;
-  int top = caption.top + 2, right = caption.right - 2;
-  b.close = {right - bw, top, right, top + bh};
-  right = b.close.left - 2;
-  if (!tool && (f.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
-    b.max = {right - bw, top, right, top + bh};
-    b.min = {b.max.left - bw, top, b.max.left, top + bh};
-  } else if (!tool && (f.exstyle & WS_EX_CONTEXTHELP)) {
-    b.help = {right - bw, top, right, top + bh};
-  }
-  // The small icon opens the system menu; dialog frames show none.
-  if (!tool && !(f.exstyle & WS_EX_DLGMODALFRAME)) {
-    int side = GetSystemMetrics(SM_CXSMICON);
-    b.sysmenu = {caption.left + 2, caption.top + 1, caption.left + 2 + side, caption.bottom - 1};
-  }
-  return b;
-}
-
 LRESULT hit_test(HWND hwnd, POINT pt) {
   auto f = frame_of(hwnd);
   if (!f) return HTNOWHERE;
   if (!PtInRect(&f->window, pt)) return HTNOWHERE;
   if (f->style & WS_MINIMIZE) return HTCAPTION;
   if (PtInRect(&f->client, pt)) return HTCLIENT;
-  int border = border_of(f->style, f->exstyle);
-  RECT inside = f->window;
-  InflateRect(&inside, -border, -border);
-  if (!PtInRect(&inside, pt)) {
-    if (!(f->style & WS_THICKFRAME) || (f->style & WS_MAXIMIZE)) return HTBORDER;
+  // The parts as the frame is painted, in window coordinates.
+  bool has_menu = !(f->style & WS_CHILD) && menu_bar(hwnd);
+  NcLayout n = nc_layout(f->style, f->exstyle, f->window.right - f->window.left, f->window.bottom - f->window.top,
+                         has_menu);
+  POINT p{pt.x - f->window.left, pt.y - f->window.top};
+  const RECT& inside = n.inside_frame;
+  if (!PtInRect(&inside, p)) {
+    if (n.frame != NcLayout::kThick || (f->style & WS_MAXIMIZE)) return HTBORDER;
     // The corners reach along each side as far as a caption button is wide.
+    int border = inside.left;
     int cx = GetSystemMetrics(SM_CXSIZE) + border, cy = GetSystemMetrics(SM_CYSIZE) + border;
-    bool left = pt.x < f->window.left + cx, right = pt.x >= f->window.right - cx;
-    bool top = pt.y < f->window.top + cy, bottom = pt.y >= f->window.bottom - cy;
-    if (pt.y < inside.top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
-    if (pt.y >= inside.bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
-    if (pt.x < inside.left) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
+    bool left = p.x < cx, right = p.x >= n.window.right - cx;
+    bool top = p.y < cy, bottom = p.y >= n.window.bottom - cy;
+    if (p.y < inside.top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (p.y >= inside.bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (p.x < inside.left) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
     return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
   }
-  RECT r = inside;
-  if (has_caption(f->style)) {
-    int h = GetSystemMetrics((f->exstyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-    RECT caption{r.left, r.top, r.right, r.top + h};
-    if (PtInRect(&caption, pt)) {
-      Buttons b = caption_buttons(*f, caption);
-      if (PtInRect(&b.close, pt)) return HTCLOSE;
-      if (PtInRect(&b.max, pt)) return HTMAXBUTTON;
-      if (PtInRect(&b.min, pt)) return HTMINBUTTON;
-      if (PtInRect(&b.help, pt)) return HTHELP;
-      if (PtInRect(&b.sysmenu, pt)) return HTSYSMENU;
+  if (!IsRectEmpty(&n.caption)) {
+    RECT bar = n.caption;
+    bar.bottom += 1;  // with the line under it
+    if (PtInRect(&bar, p)) {
+      if (PtInRect(&n.close, p)) return HTCLOSE;
+      if (PtInRect(&n.max, p)) return HTMAXBUTTON;
+      if (PtInRect(&n.min, p)) return HTMINBUTTON;
+      if (PtInRect(&n.help, p)) return HTHELP;
+      // The small icon opens the system menu; tool windows and dialog frames show none.
+      bool icon = (f->style & WS_SYSMENU) && !n.tool && !(f->exstyle & WS_EX_DLGMODALFRAME);
+      if (icon && p.x < n.caption.left + 2 + GetSystemMetrics(SM_CXSMICON)) return HTSYSMENU;
       return HTCAPTION;
     }
-    r.top += h;
   }
-  if (!(f->style & WS_CHILD) && menu_bar(hwnd)) {
-    RECT bar{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYMENU)};
-    if (PtInRect(&bar, pt)) return HTMENU;
+  if (!IsRectEmpty(&n.menu)) {
+    RECT bar = n.menu;
+    bar.bottom += 1;
+    if (PtInRect(&bar, p)) return HTMENU;
   }
   return HTBORDER;  // the client edge
 }
