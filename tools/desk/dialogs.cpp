@@ -171,7 +171,8 @@ json item_json(const proto::MenuItem& m) {
               {"grayed", (m.flags & MF_GRAYED) != 0},
               {"disabled", (m.flags & MF_DISABLED) != 0},
               {"separator", (m.flags & MF_SEPARATOR) != 0},
-              {"submenu", (m.flags & MF_POPUP) != 0}};
+              {"submenu", (m.flags & MF_POPUP) != 0},
+              {"rect", {m.left, m.top, m.right, m.bottom}}};
 }
 
 // The item a person means: the deepest open level first, as that is the

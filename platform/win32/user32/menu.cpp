@@ -243,12 +243,23 @@ void publish(const Tracking& t, size_t level) {
   q.hwnd = hv(t.levels[level].wnd);
   q.owner = hv(t.owner);
   q.level = static_cast<uint32_t>(level);
+  // Where each item shows: the layout in the popup's client area, on the screen.
+  PopupLayout layout = popup_layout(menu_entries(t.levels[level].menu));
+  POINT origin{0, 0};
+  ClientToScreen(t.levels[level].wnd, &origin);
   std::lock_guard l(g_lock);
   Menu* m = find_menu(t.levels[level].menu);
   if (!m) return;
   for (size_t i = 0; i < m->items.size(); ++i) {
     const Item& it = m->items[i];
     proto::MenuItem e;
+    if (i < layout.items.size()) {
+      const RECT& r = layout.items[i];
+      e.left = r.left + origin.x;
+      e.top = r.top + origin.y;
+      e.right = r.right + origin.x;
+      e.bottom = r.bottom + origin.y;
+    }
     e.hwnd = q.hwnd;
     e.owner = q.owner;
     e.level = q.level;
@@ -279,6 +290,21 @@ bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, bool bar = fals
   }
   // Sized to its items, after WM_INITMENUPOPUP has changed them.
   SIZE size = popup_layout(menu_entries(menu)).window;
+  if (!bar) {
+    // Kept on the screen: a menu that would run off its right or bottom edge
+    // opens to the left of the point (or of its parent level) or above it.
+    const ScreenInfo& scr = screen_info();
+    if (x + size.cx > scr.width) {
+      RECT parent{};
+      if (!t.levels.empty() && GetWindowRect(t.levels.back().wnd, &parent))
+        x = parent.left - size.cx + GetSystemMetrics(SM_CXDLGFRAME);
+      else
+        x -= size.cx;
+    }
+    if (y + size.cy > scr.height) y -= size.cy;
+    x = std::max(0, std::min<int>(x, scr.width - size.cx));
+    y = std::max(0, std::min<int>(y, scr.height - size.cy));
+  }
   HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kPopupClass, "", WS_POPUP, x, y,
                            size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
   if (!w) return false;
@@ -325,6 +351,69 @@ void activate(Tracking& t, size_t level, UINT pos) {
   }
   t.chosen = item.id;
   t.done = true;
+}
+
+// The level and item under a point on the screen; false when the point is
+// on none of the open levels.
+bool item_at(const Tracking& t, POINT screen, size_t& level, int& pos) {
+  for (size_t l = t.levels.size(); l-- > 0;) {
+    RECT r{};
+    if (!IsWindowVisible(t.levels[l].wnd) || !GetWindowRect(t.levels[l].wnd, &r) || !PtInRect(&r, screen)) continue;
+    level = l;
+    pos = -1;
+    POINT p = screen;
+    ScreenToClient(t.levels[l].wnd, &p);
+    std::vector<MenuEntry> items = menu_entries(t.levels[l].menu);
+    PopupLayout layout = popup_layout(items);
+    for (size_t i = 0; i < layout.items.size() && i < items.size(); ++i)
+      if (PtInRect(&layout.items[i], p) && !(items[i].flags & MF_SEPARATOR)) pos = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
+void highlight(Tracking& t, size_t level, int pos) {
+  Level& l = t.levels[level];
+  if (l.hilite == pos) return;
+  l.hilite = pos;
+  InvalidateRect(l.wnd, nullptr, FALSE);
+}
+
+// The mouse while a popup menu is open: the menu holds it. Pointing at an
+// item highlights it and opens its submenu; releasing the button on an item
+// chooses it; a press outside every level closes the menu.
+bool menu_mouse(Tracking& t, const MSG& m) {
+  if (m.message < WM_MOUSEFIRST || m.message > WM_MOUSELAST) return false;
+  size_t level = 0;
+  int pos = -1;
+  bool on_menu = item_at(t, m.pt, level, pos);
+  bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+               m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK;
+  bool release = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
+  if (!on_menu) {
+    if (press) t.done = true;  // the click that closes the menu goes no further
+    return true;
+  }
+  if (pos < 0) return true;
+  bool sub = false;
+  {
+    std::lock_guard l(g_lock);
+    Item* it = find_item(t.levels[level].menu, static_cast<UINT>(pos), MF_BYPOSITION);
+    sub = it && it->sub;
+  }
+  if (m.message == WM_MOUSEMOVE || press) {
+    if (t.levels[level].hilite == pos && (!sub || level + 1 < t.levels.size())) return true;
+    close_levels(t, level + 1);
+    if (sub) {
+      activate(t, level, static_cast<UINT>(pos));  // opens it
+    } else {
+      highlight(t, level, pos);
+      send_message(t.owner, WM_MENUSELECT, MAKELONG(pos, 0), value_of(t.levels[level].menu));
+    }
+  } else if (release && !sub) {
+    activate(t, level, static_cast<UINT>(pos));
+  }
+  return true;
 }
 
 LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -711,7 +800,10 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
   if (flags & TPM_BOTTOMALIGN) y -= size.cy;
   else if (flags & TPM_VCENTERALIGN) y -= size.cy / 2;
   bool ok = open_level(t, menu, 0, x, y);
-  if (ok) modal_loop([&] { return t.done || !IsWindow(owner); });
+  if (ok) {
+    SetCapture(t.levels.front().wnd);  // the mouse belongs to the menu while it is open
+    modal_loop([&] { return t.done || !IsWindow(owner); }, [&](MSG& m) { return menu_mouse(t, m); });
+  }
   close_levels(t, 0);
   t_tracking = nullptr;
   if (!(flags & TPM_NONOTIFY)) {
