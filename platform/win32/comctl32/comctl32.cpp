@@ -24,6 +24,9 @@ struct Trackbar {
   LONG freq = 1;            // TBM_SETTICFREQ
   std::vector<LONG> tics;   // TBM_SETTIC, between the ends
   int thumb_length = 0;     // across the channel; 0 until sized
+  bool dragging = false;    // the thumb held with the mouse
+  bool paging = false;      // the channel pressed: page steps until the release
+  int grab = 0;             // where on the thumb it was taken, from its centre
 };
 
 // Where the parts lie, in client coordinates.
@@ -156,8 +159,87 @@ void released(HWND h) {
   SendMessageA(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
+// The position nearest a point along the channel, in client coordinates.
+LONG position_at(const Geometry& g, const Trackbar& t, int along) {
+  LONG span = std::max<LONG>(1, t.max - t.min);
+  int width = std::max(1, g.last - g.first);
+  int64_t at = std::clamp(along, g.first, g.last) - g.first;
+  return t.min + static_cast<LONG>((at * span + width / 2) / width);
+}
+
+// The mouse on the trackbar: the thumb follows a drag (TB_THUMBTRACK, then
+// TB_THUMBPOSITION and TB_ENDTRACK at the release), a press in the channel
+// steps a page towards the pointer; the release ends with NM_RELEASEDCAPTURE.
+LRESULT trackbar_mouse(HWND h, UINT msg, LPARAM lp) {
+  POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  Trackbar t = get(h);
+  Geometry g = geometry(h, t);
+  int along = g.vertical ? pt.y : pt.x;
+  int centre = g.vertical ? (g.thumb.top + g.thumb.bottom) / 2 : (g.thumb.left + g.thumb.right) / 2;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (!IsWindowEnabled(h)) return 0;
+      if (GetFocus() != h) SetFocus(h);
+      SetCapture(h);
+      if (PtInRect(&g.thumb, pt)) {
+        set(h, [&](Trackbar& s) {
+          s.dragging = true;
+          s.grab = along - centre;
+        });
+        InvalidateRect(h, nullptr, FALSE);
+        return 0;
+      }
+      // A page towards the pointer: up (to the minimum) before the thumb.
+      bool before = along < centre;
+      set(h, [&](Trackbar& s) {
+        s.paging = true;
+        s.pos += before ? -s.page : s.page;
+      });
+      InvalidateRect(h, nullptr, FALSE);
+      scroll(h, before ? TB_PAGEUP : TB_PAGEDOWN, get(h).pos);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!t.dragging || GetCapture() != h) return 0;
+      LONG pos = position_at(g, t, along - t.grab);
+      if (pos == t.pos) return 0;
+      set(h, [&](Trackbar& s) { s.pos = pos; });
+      InvalidateRect(h, nullptr, FALSE);
+      scroll(h, TB_THUMBTRACK, get(h).pos);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      if (!t.dragging && !t.paging) return 0;
+      set(h, [](Trackbar& s) { s.dragging = s.paging = false; });
+      InvalidateRect(h, nullptr, FALSE);
+      LONG pos = get(h).pos;
+      if (t.dragging) scroll(h, TB_THUMBPOSITION, pos);
+      scroll(h, TB_ENDTRACK, pos);
+      if (GetCapture() == h) ReleaseCapture();
+      released(h);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      // Taken away in the middle: the drag ends where it is.
+      if (t.dragging || t.paging) {
+        set(h, [](Trackbar& s) { s.dragging = s.paging = false; });
+        InvalidateRect(h, nullptr, FALSE);
+        scroll(h, TB_ENDTRACK, get(h).pos);
+      }
+      return 0;
+  }
+  return 0;
+}
+
 LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      return trackbar_mouse(h, msg, lp);
     case TBM_GETPOS: return get(h).pos;
     case TBM_GETRANGEMIN: return get(h).min;
     case TBM_GETRANGEMAX: return get(h).max;
