@@ -137,6 +137,9 @@ int Server::run() {
   manual_ = machine_.settings.manual_clock;
   manual_now_ = 0;
   real_offset_ = -static_cast<int64_t>(real_ms());
+  timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  wall_start_ms_ = static_cast<int64_t>(wall.tv_sec) * 1000 + wall.tv_nsec / 1000000;
   open_registry();
   if (!opt_.manifest.empty()) machine_.install_manifest(opt_.manifest, problems_);
   debug_log_.open(machine_.path("debug.log"), kDebugLogLimit);

@@ -279,6 +279,9 @@ class Server {
 
   // ---- used across the server's modules ----
   Clock now() const;
+  // The machine's date and time, in milliseconds since 1970: the host's when
+  // the machine started, moved on by the machine clock (manual or real).
+  int64_t wall_ms() const { return wall_start_ms_ + static_cast<int64_t>(now()); }
   // Schedules fn at `due` on the machine clock; returns an id for cancel().
   uint64_t schedule(Clock due, std::function<void()> fn);
   void cancel(uint64_t id);
@@ -385,6 +388,7 @@ class Server {
   bool manual_ = false;
   Clock manual_now_ = 0;
   int64_t real_offset_ = 0;  // machine time = real_ms() + offset in real mode
+  int64_t wall_start_ms_ = 0;  // the host's date and time at machine time 0
   struct Timer {
     Clock due;
     uint64_t id;

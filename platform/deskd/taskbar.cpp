@@ -109,11 +109,10 @@ IconImage start_emblem() {
 }
 
 // The time as the taskbar shows it, in the locale's short form.
-std::string clock_text(uint32_t locale) {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+std::string clock_text(uint32_t locale, int64_t wall_ms) {
+  time_t secs = static_cast<time_t>(wall_ms / 1000);
   tm t;
-  localtime_r(&ts.tv_sec, &t);
+  localtime_r(&secs, &t);
   char buf[32];
   if (locale == 1033) {  // English (United States): h:mm AM
     int h = t.tm_hour % 12;
@@ -165,7 +164,7 @@ void Server::taskbar_changed() {
 void Server::taskbar_refresh() {
   ScreenState& s = screen();
   TaskbarState& t = s.taskbar;
-  std::string now = clock_text(machine_.settings.locale);
+  std::string now = clock_text(machine_.settings.locale, wall_ms());
   if (!t.dirty && now == t.clock) return;
   t.dirty = false;
   t.clock = now;

@@ -3,6 +3,7 @@
 // shell, as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -341,6 +342,28 @@ TEST(Screen, DesktopTaskbarTrayIconAndWindowsInOrder) {
   EXPECT_TRUE(covered) << shown["changed"].dump();
   // Asking from a frame older than any kept is asking for all of it.
   EXPECT_EQ(shot("0")["changed"], (json{{0, 0, 1024, 768}}));
+}
+
+// The taskbar's clock shows the machine's time: on the manual clock it stands
+// still while the host's time goes on, and moves as the clock is advanced.
+TEST(Screen, TheTaskbarClockShowsTheMachinesTime) {
+  desktest::Machine m;
+  const std::string file = m.dir() + "/screen.png";
+  auto clock_pixels = [&] {
+    m.must({"screenshot", file});
+    Image img = read_png(file);
+    std::vector<uint32_t> px;
+    for (uint32_t y = 740; y < 766 && y < img.height; ++y)
+      for (uint32_t x = 1024 - 72; x < 1022 && x < img.width; ++x) px.push_back(img.at(x, y));
+    return px;
+  };
+  auto first = clock_pixels();
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(std::count(first.begin(), first.end(), 0x000000u), 0) << "the time is written";
+  m.must({"clock", "advance", "3600000"});
+  EXPECT_NE(clock_pixels(), first) << "an hour later";
+  m.must({"clock", "advance", std::to_string(23 * 3600000)});
+  EXPECT_EQ(clock_pixels(), first) << "a day later, the same minute";
 }
 
 TEST(Tray, IconsOfAnEndedProcessAreRemoved) {
