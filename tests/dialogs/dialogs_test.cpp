@@ -87,8 +87,13 @@ TEST(PopupMenu, ByLanguageWithCheckMarkSubmenuAndChoice) {
     EXPECT_TRUE(sub[1]["separator"]);
     EXPECT_FALSE(sub[2]["checked"]);
 
+    json sixty = sub[2]["rect"];
     m.must({"menu", "choose", "60Hz"});
     EXPECT_EQ(json::parse(m.must({"--json", "menu"})).size(), 0u);
+    // Chosen as a person chooses it: the pointer went to the item and clicked there.
+    EXPECT_EQ(json::parse(m.must({"--json", "cursor"})),
+              (json{{"x", (sixty[0].get<int>() + sixty[2].get<int>()) / 2},
+                    {"y", (sixty[1].get<int>() + sixty[3].get<int>()) / 2}}));
     Lines expected = {"loaded 1",
                       "entermenuloop 1",
                       std::string("initmenupopup 0 \"") + c.frequency + "\"",

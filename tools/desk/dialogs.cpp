@@ -188,12 +188,23 @@ const proto::MenuItem* find_item(const std::vector<proto::MenuItem>& items, cons
   return best;
 }
 
-void choose(Context& ctx, const proto::MenuItem& m, bool open_only) {
+// A popup menu's item is pointed at and clicked as a person does; the menu
+// bar's loop, entered from the keyboard here, is told which item directly.
+void choose(Context& ctx, const proto::MenuItem& m, bool open_only, bool pointer = true) {
   std::string name = "\"" + plain(m.text) + "\"";
   if (m.flags & (MF_GRAYED | MF_DISABLED))
     throw Failure("menu item " + name + " is " + ((m.flags & MF_GRAYED) ? "grayed" : "disabled") +
                   " and cannot be chosen");
   if (open_only && !(m.flags & MF_POPUP)) throw Failure("menu item " + name + " has no submenu");
+  if (pointer && m.right > m.left && m.bottom > m.top) {
+    // Pointing at an item opens its submenu, a click chooses it.
+    int32_t x = (m.left + m.right) / 2, y = (m.top + m.bottom) / 2;
+    if (open_only)
+      mouse_input(ctx, x, y, 0);
+    else
+      mouse_click(ctx, x, y, false, false);
+    return;
+  }
   post(ctx, m.hwnd, open_only ? kMnOpen : kMnChoose, m.level, m.position);
   wait_idle(ctx);
 }
@@ -477,7 +488,7 @@ void add_dialog_verbs(CLI::App& app, Context& ctx) {
         throw Failure(is_last ? "\"" + plain(m->text) + "\" opens a submenu: name an item in it"
                               : "\"" + plain(m->text) + "\" has no submenu");
       }
-      choose(ctx, last, false);
+      choose(ctx, last, false, false);
     }
     ctx.print(json{{"chosen", item_json(last)}},
               "chose \"" + plain(last.text) + "\" (" + std::to_string(last.id) + ")");

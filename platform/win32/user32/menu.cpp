@@ -243,8 +243,10 @@ void publish(const Tracking& t, size_t level) {
   q.hwnd = hv(t.levels[level].wnd);
   q.owner = hv(t.owner);
   q.level = static_cast<uint32_t>(level);
-  // Where each item shows: the layout in the popup's client area, on the screen.
-  PopupLayout layout = popup_layout(menu_entries(t.levels[level].menu));
+  // Where each item shows: the layout in the popup's client area, on the
+  // screen. A menu bar's loop window stays hidden: its items show nowhere of its own.
+  PopupLayout layout;
+  if (IsWindowVisible(t.levels[level].wnd)) layout = popup_layout(menu_entries(t.levels[level].menu));
   POINT origin{0, 0};
   ClientToScreen(t.levels[level].wnd, &origin);
   std::lock_guard l(g_lock);
