@@ -3,6 +3,8 @@
 // read back from the driver stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "krmnt.h"
 
 namespace {
@@ -139,6 +141,22 @@ TEST(Mouse, TheZoomPanelsButtonsThumbAndCheckBox) {
   EXPECT_FALSE(checked());
   EXPECT_EQ(zoom(m)[1], 1);
   EXPECT_EQ(zoom(m)[7], 0);
+}
+
+// A picture taken (the command the camera's software sends) opens the
+// viewer, which the close box at its caption's right end closes.
+TEST(Mouse, TheViewerClosedByItsCloseBox) {
+  Machine m;
+  m.must({"reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", "0"});
+  unsigned pid = start(m);
+  command(m, main_window(m, pid), 32773);  // take a picture
+  std::string viewer = desk_json(m, {"wait", "window", "--title", "Image Viewer", "--visible", "--timeout", "30"})["hwnd"];
+  EXPECT_TRUE(std::filesystem::exists(m.host("C:\\WINDOWS\\Snapshot\\KR0000.jpg")));
+
+  json r = desk_json(m, {"window", viewer})["rect"];
+  click(m, {r[2].get<int>() - 14, r[1].get<int>() + 12});  // the close box
+  m.must({"wait", "gone", viewer, "--timeout", "30"});
+  EXPECT_TRUE(running(m, pid));
 }
 
 }  // namespace
