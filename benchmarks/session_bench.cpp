@@ -8,7 +8,10 @@
 // a registry read (open, query, close) within 3 times the bare round trip, a
 // cross-process PostMessageA answered by a posted reply within 3 times, a
 // cross-process SendMessageA within 2 times; a registry write
-// (RegSetValueExA, journaled before its reply) within 4 times.
+// (RegSetValueExA, journaled before its reply) within 4 times. The screen: a
+// mouse click from a tool to the window procedure's WM_LBUTTONUP within 3
+// times; a 1024 x 768 screen captured after one window repainted under 3 ms,
+// and after nothing changed under 0.1 ms.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,6 +33,7 @@
 #include "message_client.h"
 #include "paired_benchmark.h"
 #include "registry_client.h"
+#include "screen_client.h"
 #include "wire.h"
 
 namespace {
@@ -128,19 +132,64 @@ void BM_SendRoundTrip(benchmark::State& state) {
                    bench::send_round_trip);
 }
 
-// Starts the echo window's program in the machine.
+// A tool's connection, as desk has one: it starts programs, moves the mouse
+// and captures the screen.
+proto::Channel g_tool;
+uint64_t g_frame = 0;
+
+// One screen capture since the last; the number of rectangles it lists as
+// changed, -1 on failure.
+int capture() {
+  proto::screen_capture_rep rep;
+  if (g_tool.call<proto::Req::screen_capture>({g_frame}, rep) != 0) return -1;
+  if (rep.memory >= 0) close(rep.memory);
+  g_frame = rep.frame;
+  return static_cast<int>(rep.changed.size());
+}
+
+void BM_MouseClick(benchmark::State& state) {
+  constexpr uint32_t kLeftDownUp = 0x02 | 0x04;
+  const int32_t x = bench::kTargetLeft + bench::kTargetWidth / 2, y = bench::kTargetTop + bench::kTargetHeight / 2;
+  bench::run_pairs(state, "click", "the click did not reach the window", bare_round_trip, [&] {
+    return g_tool.call<proto::Req::mouse_input>({x, y, kLeftDownUp}) == 0 && bench::wait_button_up();
+  });
+}
+
+void BM_CaptureUnchanged(benchmark::State& state) {
+  capture();
+  bench::run_pairs(state, "unchanged", "the screen changed or could not be captured", bare_round_trip,
+                   [] { return capture() == 0; });
+}
+
+void BM_CaptureOneWindow(benchmark::State& state) {
+  // Timed: the capture that composes what the window drew, not the drawing.
+  bench::Pairs& pairs = bench::paired_results()["one window"];
+  for (auto _ : state) {
+    if (!bench::repaint_target()) {
+      state.SkipWithError("the window did not paint");
+      return;
+    }
+    if (!pairs.time(bare_round_trip, [] { return capture() > 0; })) {
+      state.SkipWithError("the change was not composed");
+      return;
+    }
+    state.SetIterationTime(pairs.last_call_seconds());
+  }
+}
+
+// Starts the echo window's program in the machine and shows this process's
+// window on the screen.
 bool start_echo_window(const std::string& machine) {
-  proto::Channel ch;
   std::string error;
-  if (!ch.open(machine, true, error)) return false;
+  if (!g_tool.open(machine, true, error)) return false;
   proto::hello_req q;
   q.version = proto::kVersion;
   q.kind = 1;
   q.image = "session_bench";
-  if (ch.call<proto::Req::hello>(q) != 0) return false;
+  if (g_tool.call<proto::Req::hello>(q) != 0) return false;
   proto::run_req r;
   r.image = "C:\\Tests\\benchecho.exe";
-  return ch.call<proto::Req::run>(r) == 0 && bench::connect_echo();
+  return g_tool.call<proto::Req::run>(r) == 0 && bench::connect_echo() && bench::show_target();
 }
 
 }  // namespace
@@ -158,7 +207,10 @@ int main(int argc, char** argv) {
   for (auto [name, fn] : {std::pair{"BM_RegistryRead", &BM_RegistryRead},
                           std::pair{"BM_RegistryWrite", &BM_RegistryWrite},
                           std::pair{"BM_PostRoundTrip", &BM_PostRoundTrip},
-                          std::pair{"BM_SendRoundTrip", &BM_SendRoundTrip}})
+                          std::pair{"BM_SendRoundTrip", &BM_SendRoundTrip},
+                          std::pair{"BM_MouseClick", &BM_MouseClick},
+                          std::pair{"BM_CaptureUnchanged", &BM_CaptureUnchanged},
+                          std::pair{"BM_CaptureOneWindow", &BM_CaptureOneWindow}})
     benchmark::RegisterBenchmark(name, fn)->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
   char tmpl[] = "/tmp/session-bench-XXXXXX";
@@ -188,6 +240,9 @@ int main(int argc, char** argv) {
     bench::print_ratio("registry write", "write", "at most 4");
     bench::print_ratio("posted ping and pong", "post", "at most 3");
     bench::print_ratio("cross-process send", "send", "at most 2");
+    bench::print_ratio("click to WM_LBUTTONUP", "click", "at most 3");
+    bench::print_ratio("screen, nothing changed", "unchanged", "call under 100 us");
+    bench::print_ratio("screen, one window drew", "one window", "call under 3000 us");
     std::printf("(base: the bare socket round trip; registry read: RegOpenKeyExA + "
                 "RegQueryValueExA + RegCloseKey)\n");
     if (requests.sent >= 0)
