@@ -305,8 +305,9 @@ TEST(Look, EveryScriptsPanelShowsItsLabelsAndCaption) {
 // replace them (tests/krmnt/reference/regenerate.sh).
 
 // Compares a capture with its reference: the same size, and at most one
-// pixel in a hundred off by more than a little in a channel.
-void expect_like_reference(const std::string& file, const std::string& name) {
+// pixel in a hundred off by more than a little in a channel; what lies in
+// `skip` (a clock, say) is not compared.
+void expect_like_reference(const std::string& file, const std::string& name, Box skip = {}) {
   const std::string reference = std::string(KRMNT_REFERENCES) + "/" + name + ".png";
   if (const char* regen = std::getenv("DESK_REGENERATE_REFERENCES"); regen && std::string(regen) == "1") {
     std::filesystem::copy_file(file, reference, std::filesystem::copy_options::overwrite_existing);
@@ -319,6 +320,8 @@ void expect_like_reference(const std::string& file, const std::string& name) {
   int off = 0;
   for (uint32_t y = 0; y < got.height; ++y)
     for (uint32_t x = 0; x < got.width; ++x) {
+      int xi = static_cast<int>(x), yi = static_cast<int>(y);
+      if (xi >= skip.left && xi < skip.right && yi >= skip.top && yi < skip.bottom) continue;
       uint32_t a = got.at(x, y), b = want.at(x, y);
       for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) {
@@ -350,6 +353,16 @@ TEST(Reference, TheTrayMenuWithItsSubmenu) {
   for (const auto& item : desk_json(m, {"menu"})) windows.at(item["level"].get<size_t>()) = item["hwnd"];
   expect_like_reference(capture_file(m, windows[0], "menu"), "tray-menu");
   expect_like_reference(capture_file(m, windows[1], "submenu"), "tray-submenu");
+}
+
+// The whole screen with the zoom panel shown: the desktop, the panel's frame,
+// and the taskbar with Start, the panel's button, the camera's icon and the
+// clock (whose time is left out).
+TEST(Reference, TheScreenWithTheZoomPanelAndTheTaskbar) {
+  Panel p;
+  const std::string file = p.m.dir() + "/screen.png";
+  p.m.must({"screenshot", file});
+  expect_like_reference(file, "screen-zoom-panel", Box{1024 - 72, 740, 1022, 766});
 }
 
 TEST(Reference, AJpegErrorBox) {
