@@ -296,6 +296,30 @@ TEST_F(Api, MessageWaitsEndForObjectsOrNewInput) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &h, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
 }
 
+// Mouse input is its own kind: a move wakes a wait for QS_MOUSEMOVE, not
+// for keys or posted messages, and only PM_QS_INPUT takes it.
+TEST_F(Api, MouseInputIsQueuedAsMouseInput) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "MouseKinds";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(WS_EX_TOPMOST, "MouseKinds", "", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  ASSERT_NE(w, nullptr);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);  // painted: no WM_PAINT is left
+  ASSERT_TRUE(SetCursorPos(120, 130));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_KEY | QS_POSTMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_MOUSEMOVE), WAIT_OBJECT_0);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(m.hwnd, w);
+  EXPECT_EQ(m.lParam, MAKELPARAM(20, 30));  // client coordinates
+  DestroyWindow(w);
+}
+
 TEST_F(Api, QuitMessagesFollowWindowsRules) {
   MSG m{};
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
