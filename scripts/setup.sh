@@ -10,6 +10,7 @@ need=(
   libcli11-dev nlohmann-json3-dev libjpeg-turbo-progs python3
   fonts-wine fonts-wqy-microhei
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  libboost-dev chromium chromium-driver python3-selenium
 )
 
 if [ "$(id -u)" != 0 ]; then

@@ -209,5 +209,6 @@ void add_tray_verbs(CLI::App& app, Context& ctx);
 void add_capture_verbs(CLI::App& app, Context& ctx);
 void add_sound_verbs(CLI::App& app, Context& ctx);
 void add_mouse_verbs(CLI::App& app, Context& ctx);
+void add_view_verbs(CLI::App& app, Context& ctx);
 
 }  // namespace desk

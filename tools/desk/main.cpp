@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
   desk::add_capture_verbs(app, ctx);
   desk::add_sound_verbs(app, ctx);
   desk::add_mouse_verbs(app, ctx);
+  desk::add_view_verbs(app, ctx);
   // A wait may begin while the programs it waits for are starting the
   // machine: it joins that start instead of saying the machine is not running.
   if (CLI::App* wait = app.get_subcommand_ptr("wait").get())
