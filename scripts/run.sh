@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and builds what is missing, creates the default machine, starts its
-# session server and KrMnt in it, then shows how to drive it.
+# session server, KrMnt and the browser view in it, then shows how to drive it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh build
@@ -33,3 +33,27 @@ docs/getting-started.md walks through it. With build/bin on your PATH
   desk help
   desk stop                                   # ends the machine's processes and server
 EOT
+
+# The desktop live in a browser: one view per machine, left running after this
+# script returns (it ends with the machine, `desk stop`), its output in view.log.
+machine=${DESK_MACHINE:-$HOME/.desk/machine}
+url=
+if [ -s "$machine/view.pid" ] && tr '\0' ' ' 2>/dev/null <"/proc/$(cat "$machine/view.pid")/cmdline" | grep -q ' view'; then
+  url=$(head -n1 "$machine/view.log")
+else
+  setsid desk view >"$machine/view.log" 2>&1 </dev/null &
+  echo $! >"$machine/view.pid"
+  # Its address is its first line; a view that could not start says why instead.
+  for _ in $(seq 100); do
+    url=$(head -n1 "$machine/view.log")
+    case $url in http*) break ;; esac
+    kill -0 "$(cat "$machine/view.pid")" 2>/dev/null || break
+    url=
+    sleep 0.1
+  done
+fi
+echo
+case $url in
+  http*) echo "Use KrMnt with your mouse and keyboard in a browser on this computer: $url" ;;
+  *) echo "The browser view did not start: $(cat "$machine/view.log")" >&2 ;;
+esac
