@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,97 @@ TEST_F(Api, TheCaptureIsTheThreadsAndItsLoserHearsOfIt) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(g_seen, (std::vector<std::string>{"b capturechanged -", "a capturechanged -", "a destroy"}));
   DestroyWindow(b);
+}
+
+// ---- buttons -----------------------------------------------------------------------
+
+std::vector<std::string> g_buttons;
+WNDPROC g_button_proc = nullptr;
+
+std::string name_of(HWND h) {
+  char t[16] = "";
+  GetWindowTextA(h, t, sizeof t);
+  return t;
+}
+
+LRESULT CALLBACK button_parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CTLCOLORSTATIC) g_buttons.push_back("parent ctlcolorstatic " + name_of(reinterpret_cast<HWND>(lp)));
+  if (msg == WM_COMMAND) g_buttons.push_back("parent command " + std::to_string(LOWORD(wp)) + " " +
+                                             std::to_string(HIWORD(wp)));
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK logged_button(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const char* what = msg == WM_LBUTTONDOWN    ? "lbuttondown"
+                     : msg == WM_LBUTTONUP    ? "lbuttonup"
+                     : msg == BM_SETSTATE     ? "setstate"
+                     : msg == BM_SETCHECK     ? "setcheck"
+                     : msg == WM_GETDLGCODE   ? "getdlgcode"
+                     : msg == WM_CAPTURECHANGED ? "capturechanged"
+                                              : nullptr;
+  if (what) {
+    std::string line = name_of(hwnd) + " " + what;
+    if (msg != WM_GETDLGCODE && msg != WM_CAPTURECHANGED) line += " " + std::to_string(static_cast<int>(wp));
+    g_buttons.push_back(line);
+  }
+  return CallWindowProcA(g_button_proc, hwnd, msg, wp, lp);
+}
+
+// BM_CLICK on an automatic radio button as Windows sends it: pressed and
+// released, checked, the rest of its group unchecked, the capture of the press
+// ended, then the parent told. A change of state is drawn at once, asking the
+// parent for its colours. BM_SETCHECK holds the state to the kind of button.
+TEST_F(Api, ButtonClicksAndChecksFollowWindows) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = button_parent_proc;
+  wc.lpszClassName = "ApiButtons";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND parent = CreateWindowExA(0, "ApiButtons", "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  struct Spec {
+    const char* name;
+    DWORD style;
+    int id;
+  };
+  const Spec specs[] = {{"r1", BS_AUTORADIOBUTTON | WS_GROUP, 11}, {"r2", BS_AUTORADIOBUTTON, 12},
+                        {"r3", BS_AUTORADIOBUTTON, 13},           {"cb", BS_AUTOCHECKBOX | WS_GROUP, 20},
+                        {"c3", BS_AUTO3STATE, 21}};
+  std::map<std::string, HWND> b;
+  for (const Spec& s : specs) {
+    HWND h = CreateWindowExA(0, "Button", s.name, WS_CHILD | WS_VISIBLE | s.style, 0, 30 * s.id, 80, 20, parent,
+                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(s.id)), nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    g_button_proc = reinterpret_cast<WNDPROC>(SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(logged_button)));
+    b[s.name] = h;
+  }
+  SendMessageA(b["r1"], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(b["r3"], BM_SETCHECK, BST_CHECKED, 0);  // two checked, as a program may leave them
+  SetFocus(b["r2"]);
+  g_buttons.clear();
+  SendMessageA(b["r2"], BM_CLICK, 0, 0);
+  EXPECT_EQ(g_buttons, (std::vector<std::string>{
+                           "r2 lbuttondown 0", "r2 setstate 1", "parent ctlcolorstatic r2", "r2 lbuttonup 0",
+                           "r2 setstate 0", "parent ctlcolorstatic r2", "r2 setcheck 1",
+                           "parent ctlcolorstatic r2", "r1 getdlgcode", "r1 setcheck 0",
+                           "parent ctlcolorstatic r1", "r3 getdlgcode", "r3 setcheck 0",
+                           "parent ctlcolorstatic r3", "r2 capturechanged", "parent command 12 0"}));
+  for (const char* n : {"r1", "r2", "r3"})
+    EXPECT_EQ(SendMessageA(b[n], BM_GETCHECK, 0, 0), std::strcmp(n, "r2") ? BST_UNCHECKED : BST_CHECKED) << n;
+  EXPECT_EQ(GetCapture(), nullptr);
+  // SetCheck(-1) checks a two-state box, and the next click unchecks it; a
+  // three-state box takes the indeterminate state.
+  SendMessageA(b["cb"], BM_SETCHECK, static_cast<WPARAM>(-1), 0);
+  EXPECT_EQ(SendMessageA(b["cb"], BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageA(b["cb"], BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageA(b["cb"], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SendMessageA(b["c3"], BM_SETCHECK, static_cast<WPARAM>(-1), 0);
+  EXPECT_EQ(SendMessageA(b["c3"], BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+  // Setting the state it has already draws nothing.
+  g_buttons.clear();
+  SendMessageA(b["c3"], BM_SETCHECK, BST_INDETERMINATE, 0);
+  EXPECT_EQ(g_buttons, (std::vector<std::string>{"c3 setcheck 2"}));
+  DestroyWindow(parent);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // Their state lives in the process that owns them; tools read it with the
 // controls' own messages, and a person's click or typing is the same message
 // a mouse or keyboard would cause.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "user32.h"
 
@@ -55,11 +57,12 @@ LRESULT paint(HWND h, void (*draw)(HWND, HDC, const ControlLook&)) {
   return 0;
 }
 
-// Messages after which a control looks different: it is drawn again.
+// Messages after which a control looks different: it is drawn again. A
+// button's check and pushed states are drawn at once when they change.
 bool changes_look(UINT msg) {
   switch (msg) {
     case WM_SETTEXT: case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case BM_SETCHECK: case BM_SETSTATE:
+    case WM_LBUTTONUP: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR:
     case BM_SETSTYLE: case BM_SETIMAGE: case BM_CLICK: case STM_SETICON: case STM_SETIMAGE: case EM_SETSEL:
     case EM_REPLACESEL: case EM_SETREADONLY: case WM_STYLECHANGED:
       return true;
@@ -114,24 +117,23 @@ bool is_check_type(UINT t) {
          t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
 }
 
-void uncheck_group_siblings(HWND h) {
-  HWND parent = GetParent(h);
-  if (!parent) return;
-  for (HWND c = GetNextDlgGroupItem(parent, h, FALSE); c && c != h; c = GetNextDlgGroupItem(parent, c, FALSE)) {
-    char cls[16] = {};
-    GetClassNameA(c, cls, sizeof cls);
-    if (!std::strcmp(cls, "Button") && button_type(c) == BS_AUTORADIOBUTTON)
-      send_message(c, BM_SETCHECK, BST_UNCHECKED, 0);
+// The highest state a kind of button has: a two-state box is checked at most.
+UINT max_check(UINT t) { return (t == BS_3STATE || t == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED; }
+
+// A change of state shows at once, not at the next WM_PAINT: the button is
+// drawn into its own DC now (asking its parent for its colours, or to draw it
+// when it is owner-drawn), as Windows does.
+void repaint_now(HWND h) {
+  if (!IsWindowVisible(h)) return;
+  if (HDC dc = GetDC(h)) {
+    paint_button(h, dc, look_of(h));
+    ReleaseDC(h, dc);
   }
 }
 
+// Pushed in or out: BM_SETSTATE, sent only for a change, as Windows sends it.
 void set_pushed(HWND h, bool pushed) {
-  bool changed = false;
-  set(h, [&](ControlState& s) {
-    changed = s.pushed != pushed;
-    s.pushed = pushed;
-  });
-  if (changed) InvalidateRect(h, nullptr, FALSE);
+  if (get(h).pushed != pushed) send_message(h, BM_SETSTATE, pushed, 0);
 }
 
 // Whether a point in client coordinates (a mouse message's lParam) is on the button.
@@ -142,18 +144,40 @@ bool inside(HWND h, LPARAM lp) {
   return PtInRect(&r, pt) != FALSE;
 }
 
-// A completed click: automatic buttons change state, then the parent hears of it.
+// The controls of the radio button's group: from the control with WS_GROUP
+// at or before it up to the next one, in the parent's order.
+std::vector<HWND> group_of(HWND h) {
+  HWND parent = GetParent(h);
+  std::vector<HWND> all;
+  for (HWND c = parent ? GetWindow(parent, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+    all.push_back(c);
+  auto it = std::find(all.begin(), all.end(), h);
+  if (it == all.end()) return {h};
+  auto first = it;
+  while (first != all.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP)) --first;
+  auto last = it + 1;
+  while (last != all.end() && !(GetWindowLongA(*last, GWL_STYLE) & WS_GROUP)) ++last;
+  return std::vector<HWND>(first, last);
+}
+
+// A completed click: an automatic button changes its state (an automatic
+// radio button is checked and unchecks the others of its group), the capture
+// taken at the press ends, then the parent hears of it.
 void clicked(HWND h) {
   UINT t = button_type(h);
   if (t == BS_GROUPBOX) return;
-  if (t == BS_AUTOCHECKBOX)
-    set(h, [](ControlState& s) { s.check = s.check ? BST_UNCHECKED : BST_CHECKED; });
-  else if (t == BS_AUTO3STATE)
-    set(h, [](ControlState& s) { s.check = (s.check + 1) % 3; });
-  else if (t == BS_AUTORADIOBUTTON) {
-    set(h, [](ControlState& s) { s.check = BST_CHECKED; });
-    uncheck_group_siblings(h);
+  UINT check = get(h).check;
+  if (t == BS_AUTOCHECKBOX) {
+    send_message(h, BM_SETCHECK, check ? BST_UNCHECKED : BST_CHECKED, 0);
+  } else if (t == BS_AUTO3STATE) {
+    send_message(h, BM_SETCHECK, (check + 1) % 3, 0);
+  } else if (t == BS_AUTORADIOBUTTON) {
+    send_message(h, BM_SETCHECK, BST_CHECKED, 0);
+    for (HWND c : group_of(h))
+      if (c != h && (send_message(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
+        send_message(c, BM_SETCHECK, BST_UNCHECKED, 0);
   }
+  if (GetCapture() == h) ReleaseCapture();
   notify(h, BN_CLICKED);
 }
 
@@ -174,17 +198,32 @@ LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case BM_GETCHECK:
       return is_check_type(button_type(h)) ? get(h).check : 0;
-    case BM_SETCHECK:
-      if (is_check_type(button_type(h)))
-        set(h, [&](ControlState& s) { s.check = static_cast<UINT>(wp) & 3; });
+    case BM_SETCHECK: {
+      UINT t = button_type(h);
+      if (!is_check_type(t)) return 0;
+      // Held to what the kind of button has: SetCheck(-1) checks a two-state box.
+      UINT check = std::min<UINT>(static_cast<UINT>(wp), max_check(t));
+      bool changed = false;
+      set(h, [&](ControlState& s) {
+        changed = s.check != check;
+        s.check = check;
+      });
+      if (changed) repaint_now(h);
       return 0;
+    }
     case BM_GETSTATE: {
       ControlState s = get(h);
       return s.check | (s.pushed ? BST_PUSHED : 0);
     }
-    case BM_SETSTATE:
-      set(h, [&](ControlState& s) { s.pushed = wp != 0; });
+    case BM_SETSTATE: {
+      bool changed = false;
+      set(h, [&](ControlState& s) {
+        changed = s.pushed != (wp != 0);
+        s.pushed = wp != 0;
+      });
+      if (changed) repaint_now(h);
       return 0;
+    }
     case BM_SETSTYLE: {
       LONG style = GetWindowLongA(h, GWL_STYLE);
       SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((style & ~0xFFFFL) | (wp & 0xFFFF)));
@@ -206,7 +245,7 @@ LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case BM_CLICK:
       // As a mouse would: press and release over the button.
-      send_message(h, WM_LBUTTONDOWN, 1 /* MK_LBUTTON */, 0);
+      send_message(h, WM_LBUTTONDOWN, 0, 0);
       send_message(h, WM_LBUTTONUP, 0, 0);
       return 0;
     case WM_LBUTTONDOWN:
@@ -225,18 +264,19 @@ LRESULT button_messages(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP: {
       ControlState s = get(h);
       if (!s.tracking) return 0;
-      // Released over it: a click; elsewhere the press is taken back.
+      // Released over it: a click, which ends the capture before the parent
+      // hears of it; elsewhere the press is taken back.
       set(h, [](ControlState& st) { st.tracking = false; });
       bool in = inside(h, lp);
       set_pushed(h, false);
-      if (GetCapture() == h) ReleaseCapture();
       if (in && IsWindow(h) && IsWindowEnabled(h)) clicked(h);
+      if (IsWindow(h) && GetCapture() == h) ReleaseCapture();
       return 0;
     }
     case WM_CAPTURECHANGED:
       if (get(h).tracking) {
         set(h, [](ControlState& st) { st.tracking = false; });
-        set_pushed(h, false);
+        set_pushed(h, false);  // the press is lost
       }
       return 0;
     case WM_KEYDOWN:
