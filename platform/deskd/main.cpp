@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client.h"
+#include "environment.h"
 #include "server.h"
 
 #ifndef DESK_INSTALL_MANIFEST

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "machine.h"
-#include "client.h"
+#include "environment.h"
 #include "protocol.h"
 #include "paths.h"
 #include "journal.h"

@@ -20,12 +20,6 @@
 
 namespace proto {
 
-std::string default_machine_dir() {
-  if (const char* m = std::getenv("DESK_MACHINE"); m && *m) return m;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.desk/machine";
-}
-
 std::string server_binary() {
   if (const char* s = std::getenv("DESK_SERVER"); s && *s) return s;
   if (*DESKD_BUILD_PATH && access(DESKD_BUILD_PATH, X_OK) == 0) return DESKD_BUILD_PATH;
@@ -36,11 +30,6 @@ std::string server_binary() {
     return p.substr(0, p.rfind('/') + 1) + "deskd";
   }
   return "deskd";
-}
-
-bool trace_enabled() {
-  const char* t = std::getenv("DESK_PROTOCOL_TRACE");
-  return t && *t && std::strcmp(t, "0") != 0;
 }
 
 namespace {

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "protocol.h"
 
 namespace proto {
 
 inline constexpr uint32_t kErrorDisconnected = 233;  // ERROR_PIPE_NOT_CONNECTED
 
-// $DESK_MACHINE, else ~/.desk/machine.
-std::string default_machine_dir();
 // Path of the deskd binary: $DESK_SERVER, else the one this build made.
 std::string server_binary();
-bool trace_enabled();
 
 class Channel {
  public:
