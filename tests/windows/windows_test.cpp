@@ -593,7 +593,9 @@ TEST(Mouse, ButtonAndCheckBoxClicksInWindowsOrder) {
     std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
     main.pop_back();
     std::string controls = m.must({"controls", main});
-    if (std::string(c.style) == "3") EXPECT_NE(controls.find(" checked"), std::string::npos) << controls;
+    if (std::string(c.style) == "3") {
+      EXPECT_NE(controls.find(" checked"), std::string::npos) << controls;
+    }
   }
 }
 

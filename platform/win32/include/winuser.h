@@ -1253,7 +1253,6 @@ WINUSERAPI LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LP
 
 /* ---- painting and icons ---- */
 #define WM_ICONERASEBKGND 0x0027
-#define WM_NCPAINT 0x0085
 #define WM_SYNCPAINT 0x0088
 #define RDW_INVALIDATE 0x0001
 #define RDW_ERASE 0x0004

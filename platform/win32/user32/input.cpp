@@ -35,7 +35,8 @@ HOOKPROC resolve(const proto::HookInfo& h) {
   if (!m) return nullptr;
   HOOKPROC proc = nullptr;
   if (!h.proc_name.empty())
-    proc = reinterpret_cast<HOOKPROC>(GetProcAddress(m, h.proc_name.c_str()));
+    // Through the generic function type, which converts to any other.
+    proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(m, h.proc_name.c_str())));
   else
     proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<uintptr_t>(m) + h.offset);
   if (!proc) {

@@ -479,7 +479,8 @@ size_t command(const std::vector<std::string>& a, size_t i) {
   if (c == "hook") {
     // A global keyboard hook from a library, as a program installs one.
     HMODULE lib = LoadLibraryA(arg(1).c_str());
-    auto proc = reinterpret_cast<HOOKPROC>(GetProcAddress(lib, "modlib_key_hook"));
+    // Through the generic function type, which converts to any other.
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "modlib_key_hook")));
     HHOOK h = proc ? SetWindowsHookExA(WH_KEYBOARD, proc, lib, 0) : nullptr;
     log(fmt("hook %s %lu", h ? "set" : "failed", h ? 0ul : GetLastError()));
     g_hook = h;
