@@ -458,16 +458,16 @@ TEST_F(Api, ButtonClicksAndChecksFollowWindows) {
   HWND parent = CreateWindowExA(0, "ApiButtons", "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
                                 nullptr, nullptr);
   ASSERT_NE(parent, nullptr);
-  struct Spec {
+  struct Made {
     const char* name;
     DWORD style;
     int id;
   };
-  const Spec specs[] = {{"r1", BS_AUTORADIOBUTTON | WS_GROUP, 11}, {"r2", BS_AUTORADIOBUTTON, 12},
-                        {"r3", BS_AUTORADIOBUTTON, 13},           {"cb", BS_AUTOCHECKBOX | WS_GROUP, 20},
-                        {"c3", BS_AUTO3STATE, 21}};
+  const Made buttons[] = {{"r1", BS_AUTORADIOBUTTON | WS_GROUP, 11}, {"r2", BS_AUTORADIOBUTTON, 12},
+                          {"r3", BS_AUTORADIOBUTTON, 13},           {"cb", BS_AUTOCHECKBOX | WS_GROUP, 20},
+                          {"c3", BS_AUTO3STATE, 21}};
   std::map<std::string, HWND> b;
-  for (const Spec& s : specs) {
+  for (const Made& s : buttons) {
     HWND h = CreateWindowExA(0, "Button", s.name, WS_CHILD | WS_VISIBLE | s.style, 0, 30 * s.id, 80, 20, parent,
                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(s.id)), nullptr, nullptr);
     ASSERT_NE(h, nullptr);

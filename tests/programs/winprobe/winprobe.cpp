@@ -315,8 +315,8 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 // "button:PARENT:ID:STYLE": a Button of that style (hex BS_ value) at 10,10 in PARENT, 100x30.
-HWND create_button(const std::string& name, const std::string& spec) {
-  auto p = split(spec, ':');
+HWND create_button(const std::string& name, const std::string& desc) {
+  auto p = split(desc, ':');
   if (p.size() != 4) return nullptr;
   HWND h = CreateWindowExA(0, "Button", name.c_str(), WS_CHILD | WS_VISIBLE | static_cast<DWORD>(strtoul(p[3].c_str(), nullptr, 16)),
                            10, 10, 100, 30, target(p[1]), reinterpret_cast<HMENU>(static_cast<uintptr_t>(num(p[2]))),
