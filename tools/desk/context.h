@@ -154,6 +154,12 @@ class Context {
 // A window's texts (class and title) in UTF-8, as everything desk shows.
 proto::WindowInfo readable(Context& ctx, proto::WindowInfo w);
 
+// A program's main window, the one that takes its commands (desk main-window);
+// none when the process has no top-level window without an owner.
+std::optional<proto::WindowInfo> main_window_of(Context& ctx, uint32_t pid);
+// Posts WM_COMMAND with a command id to a window, as a menu item's choice does.
+void post_command(Context& ctx, uint32_t hwnd, uint16_t id);
+
 // ---- argument parsing: every helper throws Failure naming `what` ----
 
 // Decimal or 0x-prefixed hexadecimal, within [min, max].

@@ -2,7 +2,8 @@
 // computer. An HTTP server on the loopback address serves the page (built
 // into desk) to whoever has the start's random token; a WebSocket carries the
 // screen's changed rectangles to the page as PNG tiles, the side panel's
-// state as JSON, and the person's mouse, keys and panel buttons back.
+// state as JSON, and the person's mouse, keys and panel buttons back (with
+// what became of a panel's request, or why it was refused).
 //
 // Three threads, each with its own connection to the session server: the
 // network (one Asio loop, which owns the sessions), the screen (it asks for
@@ -313,6 +314,8 @@ class Hub {
   void frame(std::shared_ptr<const std::string> tiles, std::shared_ptr<const std::string> whole, bool resized);
   // The panel's state: `whole` for pages that join, `news` for the others.
   void panel(std::shared_ptr<const std::string> whole, std::shared_ptr<const std::string> news);
+  // What became of a person's request, for every open page to show.
+  void say(const std::string& text);
   void close_all();
 
   // Set when a page waits for the whole screen; the screen thread takes it.
@@ -442,6 +445,12 @@ void Hub::frame(std::shared_ptr<const std::string> tiles, std::shared_ptr<const 
 void Hub::panel(std::shared_ptr<const std::string> whole, std::shared_ptr<const std::string> news) {
   panel_ = whole;
   for (const auto& s : sessions_) s->send(news, false);
+}
+
+void Hub::say(const std::string& text) {
+  auto m = std::make_shared<const std::string>(
+      json{{"t", "said"}, {"text", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+  for (const auto& s : sessions_) s->send(m, false);
 }
 
 void Hub::close_all() {
@@ -614,6 +623,7 @@ class Watcher {
     auto devices = ctx_.call<proto::Req::device_list>({2}, "cannot list the devices");
     auto trace = ctx_.call<proto::Req::trace_read>({trace_seq_, 0, 0}, "cannot read the debug output");
     auto sounds = ctx_.call<proto::Req::sounds_read>({}, "cannot read the sounds played");
+    auto ps = ctx_.call<proto::Req::ps>({}, "cannot list the processes");
     json fresh = json::array();
     for (const auto& e : trace.entries) {
       trace_seq_ = std::max(trace_seq_, e.seq);
@@ -633,12 +643,21 @@ class Watcher {
       played.push_back({{"time_ms", sounds.entries[i].time_ms},
                         {"name", ctx_.from_machine(sounds.entries[i].name)},
                         {"how", sounds.entries[i].how}});
+    // The running programs, which the panel can give a command (as another
+    // program of the machine would: nothing on the screen sends some of them).
+    json programs = json::array();
+    for (const auto& p : ps.processes) {
+      if (p.kind != 0 || p.state == 2) continue;
+      std::string image = ctx_.from_machine(p.image);
+      programs.push_back({{"pid", p.pid}, {"name", image.substr(image.find_last_of("\\/") + 1)}});
+    }
     json lines = json::array();
     for (const auto& l : trace_) lines.push_back(l);
     // A real clock runs on in the page: only a manual one's time is news.
     json clock = {{"manual", info.clock_manual != 0}, {"now_ms", info.clock_manual ? info.now_ms : 0}};
     json state = {{"t", "panel"},          {"clock", clock},        {"cameras", cameras},
-                  {"trace", lines},         {"trace_kept", kTraceLines}, {"sounds", played}};
+                  {"trace", lines},         {"trace_kept", kTraceLines}, {"sounds", played},
+                  {"programs", programs}};
     std::string text = state.dump(-1, ' ', false, json::error_handler_t::replace);
     if (text == last_panel_) return;
     last_panel_ = text;
@@ -667,7 +686,7 @@ class Watcher {
 
 class Hands {
  public:
-  explicit Hands(const Context& main) { open_like(ctx_, main); }
+  Hands(const Context& main, Hub& hub) : hub_(hub) { open_like(ctx_, main); }
 
   // Sends each command as it comes; returns false when the machine ended.
   bool run(InputQueue& queue) {
@@ -678,8 +697,10 @@ class Hands {
       } catch (const Failure& f) {
         if (!ctx_.connected()) return false;  // the channel closes itself when the server has gone
         std::cerr << "desk view: " << f.what() << "\n";
+        say(f.what());
       } catch (const json::exception&) {
         std::cerr << "desk view: ignored a command with a field of the wrong type\n";
+        say("ignored a command with a field of the wrong type");
       }
     }
     return true;
@@ -719,6 +740,15 @@ class Hands {
       std::string name = c.at("name");
       bool present = c.at("present");
       ctx_.call<proto::Req::device_plug>({name, present ? 1u : 0u}, "cannot plug or unplug " + name);
+    } else if (kind == "command") {
+      auto pid = static_cast<uint32_t>(number(c, "pid", 1, UINT32_MAX));
+      auto id = static_cast<uint16_t>(number(c, "id", 0, 0xFFFF));
+      auto w = main_window_of(ctx_, pid);
+      if (!w) throw Failure("process " + std::to_string(pid) + " has no main window to take a command");
+      post_command(ctx_, w->hwnd, id);
+      idle();
+      say("posted command " + std::to_string(id) + " to window " + hex32(w->hwnd) + " of process " +
+          std::to_string(pid));
     } else if (kind != "skip") {
       throw Failure("ignored an unknown command \"" + kind + "\"");
     }
@@ -731,7 +761,12 @@ class Hands {
     if (st && st != kErrTimeout) ctx_.fail(st, "cannot wait for idleness", {});
   }
 
+  void say(std::string text) {
+    asio::post(hub_.io(), [&hub = hub_, text = std::move(text)] { hub.say(text); });
+  }
+
   Context ctx_;
+  Hub& hub_;
 };
 
 // The browser runs on its own: a grandchild, so that desk has no child to reap.
@@ -767,8 +802,9 @@ void add_view_verbs(CLI::App& app, Context& ctx) {
   view->footer(
       "Serves http://127.0.0.1:N/ to this computer only, with a token that is new at each start: the\n"
       "address printed is the only way in. The page shows the screen as it changes and sends your\n"
-      "mouse and keys to the machine; its panel has the clock, the cameras, the debug output and the\n"
-      "sounds played. Runs until the machine stops or Ctrl-C.");
+      "mouse and keys to the machine; its panel has the clock, the cameras, the debug output, the\n"
+      "sounds played, and posts WM_COMMAND to a program's main window (as desk main-window finds\n"
+      "it). Runs until the machine stops or Ctrl-C.");
   view->callback([&ctx, o] {
     uint16_t port = static_cast<uint16_t>(parse_number(o->port, "--port", 0, 65535));
     // The machine must be there: a view of nothing is no use.
@@ -825,7 +861,7 @@ void add_view_verbs(CLI::App& app, Context& ctx) {
       }
     });
     std::thread hands([&] {
-      Hands h(ctx);
+      Hands h(ctx, hub);
       if (!h.run(input)) {
         machine_ended = true;
         end_all();

@@ -59,7 +59,7 @@ constexpr uint32_t WS_EX_TOOLWINDOW = 0x80;
 constexpr const char* kDialogClass = "#32770";
 constexpr uint32_t WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u, WS_DISABLED = 0x08000000u,
                    WS_MINIMIZE = 0x20000000u;
-constexpr uint32_t WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_COPYDATA = 0x004A;
+constexpr uint32_t WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_COPYDATA = 0x004A, WM_COMMAND = 0x0111;
 constexpr uint32_t kErrInvalidWindowHandle = 1400;
 constexpr uint32_t kErrMessageSyncOnly = 1159;
 constexpr size_t kMaxGetText = 65536;
@@ -166,6 +166,23 @@ std::vector<proto::ProcessInfo> programs_named(Context& ctx, const std::string& 
   return out;
 }
 
+void print_main_window(Context& ctx, const std::string& who) {
+  std::vector<std::pair<uint32_t, proto::WindowInfo>> found;
+  for (const auto& p : programs_named(ctx, who))
+    if (auto w = main_window_of(ctx, p.pid)) found.push_back({p.pid, *w});
+  if (found.empty()) throw Failure(who + " has no main window (no top-level window without an owner)");
+  if (found.size() > 1) {
+    std::string pids;
+    for (auto& f : found) pids += (pids.empty() ? "" : ", ") + std::to_string(f.first);
+    throw Failure("several programs named " + who + " have a main window (processes " + pids + "): give one PID");
+  }
+  const proto::WindowInfo& w = found[0].second;
+  json j = window_json(w);
+  ctx.print(j, hex32(w.hwnd));
+}
+
+}  // namespace
+
 // A program's main window as the instance manager's FindProcessMainWindow
 // finds it: the first top-level window of the process in Z order that has
 // no owner and is not a tool window, and is visible. A program that keeps
@@ -187,22 +204,12 @@ std::optional<proto::WindowInfo> main_window_of(Context& ctx, uint32_t pid) {
   return dialog ? dialog : hidden;
 }
 
-void print_main_window(Context& ctx, const std::string& who) {
-  std::vector<std::pair<uint32_t, proto::WindowInfo>> found;
-  for (const auto& p : programs_named(ctx, who))
-    if (auto w = main_window_of(ctx, p.pid)) found.push_back({p.pid, *w});
-  if (found.empty()) throw Failure(who + " has no main window (no top-level window without an owner)");
-  if (found.size() > 1) {
-    std::string pids;
-    for (auto& f : found) pids += (pids.empty() ? "" : ", ") + std::to_string(f.first);
-    throw Failure("several programs named " + who + " have a main window (processes " + pids + "): give one PID");
-  }
-  const proto::WindowInfo& w = found[0].second;
-  json j = window_json(w);
-  ctx.print(j, hex32(w.hwnd));
+void post_command(Context& ctx, uint32_t hwnd, uint16_t id) {
+  ctx.call<proto::Req::post_message>({hwnd, 0, WM_COMMAND, id, 0}, "cannot post a command to " + hex32(hwnd),
+                                      [](uint32_t st) -> std::string {
+                                        return st == kErrInvalidWindowHandle ? "no such window" : "";
+                                      });
 }
-
-}  // namespace
 
 void add_window_verbs(CLI::App& app, Context& ctx) {
   struct ListOpts {

@@ -24,7 +24,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 BIN = None
 KRMNT = "C:\\Program Files\\KarstCam\\KrMnt.exe"
@@ -104,8 +104,10 @@ class ViewTest(unittest.TestCase):
         self.driver = None
         self.profile = tempfile.mkdtemp(prefix="desk-view-chromium-")
         m = self.machine
-        # The customer and the power line make "60Hz" a register write, as on a real camera.
-        m.must("reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", "40")
+        # Customer 40 and the power line make "60Hz" a register write, as on a real camera;
+        # customer 0's zoom panel has its controls enabled.
+        customer = "0" if self._testMethodName.startswith("test_zoom") else "40"
+        m.must("reg", "set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Cam8421", "APCustomer", "dword", customer)
         m.must("reg", "set", "HKLM\\SOFTWARE\\KarstCam", "StartPreview", "dword", "1")
         m.must("device", "set", CAMERA, "powerline", "1")
         self.pid = m.json("run", KRMNT)["pid"]
@@ -130,6 +132,9 @@ class ViewTest(unittest.TestCase):
             except subprocess.TimeoutExpired:
                 self.view.kill()
                 self.view.wait()
+        if self.view:
+            self.view.stdout.close()
+            self.view.stderr.close()
         self.machine.remove()
         shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -280,6 +285,72 @@ class ViewTest(unittest.TestCase):
             self.assertIn(reason, errors)
         self.assertEqual(processes_naming(self.profile), [], "chromium left running")
         self.assertEqual(processes_naming(m.dir), [], "a process of the machine left running")
+
+    def control_centre(self, window, control_id):
+        """The screen point at the centre of a dialog's control, by its id."""
+        hwnd = next(c["hwnd"] for c in self.machine.json("controls", window) if c["id"] == control_id)
+        return centre(self.machine.json("window", hwnd)["rect"])
+
+    def post_command(self, command_id):
+        """Posts WM_COMMAND to KrMnt's main window with the panel's form, and waits for its answer."""
+        Select(self.driver.find_element(By.ID, "command-to")).select_by_value(str(self.pid))
+        field = self.driver.find_element(By.ID, "command-id")
+        field.clear()
+        field.send_keys(str(command_id))
+        self.driver.find_element(By.CSS_SELECTOR, "#command-form button").click()
+        self.wait_for(lambda: self.text("said").startswith(f"posted command {command_id} "),
+                      lambda: f"the command posted: {self.text('said')!r}")
+        self.machine.must("wait", "idle", "--timeout", str(WAIT))
+
+    def test_zoom_pan_picture_and_unplug_through_the_page(self):
+        # Nothing on KrMnt's screen opens its zoom panel or takes a picture: another program
+        # sends those commands. The panel's form stands in for it; the rest is the page's mouse.
+        m = self.machine
+        self.open_browser()
+        self.wait_for(lambda: str(self.pid) in [o.get_attribute("value") for o in
+                                                Select(self.driver.find_element(By.ID, "command-to")).options],
+                      "KrMnt among the panel's programs")
+
+        self.post_command(32771)
+        main = m.must("main-window", str(self.pid)).strip()
+        self.assertTrue(m.json("window", main)["visible"])
+        self.wait_for_screen("the zoom panel drawn in the page")
+        m.json("camera", "log", "--clear", CAMERA)
+
+        # The up arrow pans (the records read, then the pan written); "Enable Zoom" ticked turns
+        # the zoom on: each reaches the camera.
+        self.pointer(*self.control_centre(main, 1001)).click().perform()
+        m.must("wait", "idle", "--timeout", str(WAIT))
+        sent = [e["request"] for e in m.json("camera", "log", CAMERA)["entries"] if e["kind"] == "control"]
+        self.assertEqual(sent[-1], f"property set {CAMERA}:13")
+        m.must("clock", "advance", "1000")  # the next click is no double click
+        self.pointer(*self.control_centre(main, 1013)).click().perform()
+        self.wait_for(lambda: m.json("camera", "props", CAMERA)["records"]["12"][1] == 2, "zoom on")
+
+        # A picture: the viewer opens in the page, and its close box closes it.
+        self.post_command(32773)
+        viewer = m.json("wait", "window", "--title", "Image Viewer", "--visible", "--timeout", str(WAIT))["hwnd"]
+        self.wait_for_screen("the viewer drawn in the page")
+        r = m.json("window", viewer)["rect"]
+        self.pointer(r[2] - 14, r[1] + 12).click().perform()
+        m.must("wait", "gone", viewer, "--timeout", str(WAIT))
+
+        # Unplugged from the panel: within KrMnt's next look (3 s), its icon shows the absent camera.
+        icon = m.json("tray")[0]["icon_name"]
+        self.driver.find_element(By.CSS_SELECTOR, f"button[data-camera='{CAMERA}']").click()
+        self.wait_for(lambda: self.text("cameras") == f"{CAMERA}: unplugged Plug in", "the panel's camera")
+        self.driver.find_element(By.CSS_SELECTOR, "button[data-advance='3000']").click()
+        self.wait_for(lambda: m.json("tray")[0]["icon_name"] != icon, "the icon of the absent camera")
+        self.wait_for_screen("the new icon drawn in the page")
+
+        # A command for a program that has gone is refused with a reason, and the view goes on.
+        self.driver.execute_script(
+            "const o = new Option('gone', '999999'); document.getElementById('command-to').append(o);")
+        Select(self.driver.find_element(By.ID, "command-to")).select_by_value("999999")
+        self.driver.find_element(By.CSS_SELECTOR, "#command-form button").click()
+        self.wait_for(lambda: "999999 has no main window" in self.text("said"),
+                      lambda: f"the refusal: {self.text('said')!r}")
+        self.assertIsNone(self.view.poll())
 
     def test_the_token_and_the_loopback_address(self):
         base = f"http://127.0.0.1:{self.port}"

@@ -67,6 +67,11 @@
   const cameras = document.getElementById("cameras");
   const trace = document.getElementById("trace");
   const sounds = document.getElementById("sounds");
+  const commandForm = document.getElementById("command-form");
+  const commandTo = document.getElementById("command-to");
+  const commandId = document.getElementById("command-id");
+  const said = document.getElementById("said");
+  let shownPrograms = "";
   let traceLines = [];
   let shownCameras = "";
   let realClock = null; // { at: machine ms, since: performance.now() } while the clock is real
@@ -107,6 +112,16 @@
       }
     }
 
+    const programState = JSON.stringify(p.programs);
+    if (programState !== shownPrograms) {
+      shownPrograms = programState;
+      const chosen = commandTo.value;
+      commandTo.replaceChildren();
+      if (p.programs.length === 0) commandTo.append(new Option("no program", ""));
+      for (const prog of p.programs) commandTo.append(new Option(`${prog.name} (${prog.pid})`, String(prog.pid)));
+      if (p.programs.some((prog) => String(prog.pid) === chosen)) commandTo.value = chosen;
+    }
+
     // The whole list when the page joins, then only the new lines.
     if (p.trace) traceLines = p.trace;
     if (p.trace_add) traceLines = traceLines.concat(p.trace_add).slice(-p.trace_kept);
@@ -123,6 +138,15 @@
     li.textContent = text;
     return li;
   }
+
+  commandForm.addEventListener("submit", (e) => {
+    e.preventDefault();
+    if (!commandTo.value) {
+      said.textContent = "no program to post to";
+      return;
+    }
+    send({ t: "command", pid: Number(commandTo.value), id: Number(commandId.value) });
+  });
 
   for (const b of clockButtons.querySelectorAll("button"))
     b.addEventListener("click", () => send({ t: "clock", ms: Number(b.dataset.advance) }));
@@ -143,6 +167,7 @@
       stats.bytes += e.data.length;
       const m = JSON.parse(e.data);
       if (m.t === "panel") takePanel(m);
+      else if (m.t === "said") said.textContent = m.text;
     } else {
       stats.bytes += e.data.byteLength;
       stats.screenBytes += e.data.byteLength;
