@@ -2,6 +2,7 @@
 // on a notification icon reaches the icon's window as the shell reports it,
 // the icon's callback message with the mouse message; a click on a window's
 // button activates that window, or minimizes it when it is active already.
+#include "painter.h"
 #include "screen.h"
 #include "text.h"
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "classic.h"
 #include "locales.h"
 #include "server.h"
 #include "shell.h"
@@ -24,10 +24,6 @@ constexpr uint32_t WS_VISIBLE = 0x10000000u, WS_MINIMIZE = 0x20000000u;
 constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080u, WS_EX_APPWINDOW = 0x00040000u;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112, SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120;
 constexpr uint32_t WA_ACTIVE = 1;
-enum Color {
-  kFace = 15, kShadow = 16, kText = 18, kHighlight = 20, kDarkShadow = 21, kLight = 22,
-};
-
 // Where things sit, in pixels of the classic taskbar.
 constexpr int32_t kEdge = 2;          // the raised line along its top
 constexpr int32_t kButtonTop = 4;     // buttons start this far below its top
@@ -37,62 +33,7 @@ constexpr int32_t kGap = 4;           // between the Start button, the windows' 
 constexpr int32_t kTaskWidth = 160;   // a window's button at most
 constexpr int32_t kTaskMinWidth = 40;
 constexpr int32_t kIconCell = 20;     // a notification icon with its margin
-constexpr int32_t kIconSide = 16;
 constexpr int32_t kClockPad = 7;      // on either side of the time
-
-uint32_t color(int index) { return rgb_pixel(rtl::classic_color(index)); }
-
-// Drawing into the taskbar's own pixels, in screen coordinates.
-struct Painter {
-  Canvas c;
-  Rect origin;  // the taskbar's bounds: screen to pixel offset
-  void fill(Rect r, uint32_t px) const {
-    r = intersect(r, origin);
-    for (int32_t y = r.top; y < r.bottom; ++y)
-      std::fill_n(c.px + static_cast<size_t>(y - origin.top) * c.stride + (r.left - origin.left), r.right - r.left, px);
-  }
-  void hline(int32_t l, int32_t r, int32_t y, int color_index) const { fill(Rect{l, y, r, y + 1}, color(color_index)); }
-  void vline(int32_t x, int32_t t, int32_t b, int color_index) const { fill(Rect{x, t, x + 1, b}, color(color_index)); }
-  // One ring of an edge: top and left in one colour, bottom and right in another.
-  void ring(const Rect& r, int top_left, int bottom_right) const {
-    hline(r.left, r.right - 1, r.top, top_left);
-    vline(r.left, r.top, r.bottom - 1, top_left);
-    hline(r.left, r.right, r.bottom - 1, bottom_right);
-    vline(r.right - 1, r.top, r.bottom, bottom_right);
-  }
-  // A push button, raised or pushed in, with its face.
-  void button(const Rect& r, bool pushed, bool checked) const {
-    fill(r, color(kFace));
-    if (!pushed) {
-      ring(r, kHighlight, kDarkShadow);
-      ring(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kLight, kShadow);
-      return;
-    }
-    ring(r, kDarkShadow, kHighlight);
-    ring(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kShadow, kLight);
-    if (checked) {  // the active window's button: a light dither
-      Rect in = intersect(Rect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, origin);
-      for (int32_t y = in.top; y < in.bottom; ++y)
-        for (int32_t x = in.left; x < in.right; ++x)
-          if ((x + y) & 1) c.px[static_cast<size_t>(y - origin.top) * c.stride + (x - origin.left)] = color(kHighlight);
-    }
-  }
-  void icon(const IconImage& img, int32_t x, int32_t y) const {
-    for (uint32_t iy = 0; iy < img.height && iy < kIconSide; ++iy)
-      for (uint32_t ix = 0; ix < img.width && ix < kIconSide; ++ix) {
-        uint32_t p = img.px[iy * img.width + ix];
-        int32_t sx = x + static_cast<int32_t>(ix), sy = y + static_cast<int32_t>(iy);
-        if ((p >> 24) == 0 || !contains(origin, sx, sy)) continue;
-        c.px[static_cast<size_t>(sy - origin.top) * c.stride + (sx - origin.left)] = p & 0xFFFFFFu;
-      }
-  }
-  Canvas text_canvas(const Rect& clip) const {
-    Canvas t = c;
-    t.px = c.px - (static_cast<ptrdiff_t>(origin.top) * c.stride + origin.left);  // screen coordinates
-    t.clip = intersect(clip, origin);
-    return t;
-  }
-};
 
 // The Start button's emblem: four coloured panes, the platform's own.
 IconImage start_emblem() {
@@ -222,7 +163,7 @@ void Server::taskbar_refresh() {
   p.hline(b.left, b.right, b.top, kLight);
   p.hline(b.left, b.right, b.top + 1, kHighlight);
 
-  bool start_down = t.pressed == TaskbarState::Part::start && t.inside;
+  bool start_down = (t.pressed == TaskbarState::Part::start && t.inside) || s.start_menu.open;
   p.button(t.start, start_down, false);
   int32_t shift = start_down ? 1 : 0;
   static const IconImage emblem = start_emblem();
@@ -335,6 +276,11 @@ bool Server::taskbar_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y, boo
     t.last_down_icon = SIZE_MAX;
   }
 
+  // The Start button opens its menu as it is pressed; the menu takes the mouse from there.
+  if (message == WM_LBUTTONDOWN && part == TaskbarState::Part::start) {
+    start_menu_open();
+    return true;
+  }
   if (is_down(message)) {
     t.holding = true;
     if (message == WM_LBUTTONDOWN && (part == TaskbarState::Part::start || part == TaskbarState::Part::task)) {
