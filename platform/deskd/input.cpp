@@ -137,6 +137,7 @@ uint32_t Server::handle(Ctx&, const proto::key_input_req& q, proto::key_input_re
   // state (always 1 for a release), transition.
   p.lparam = 1u | ((q.scan & 0xFF) << 16) | (q.extended ? 1u << 24 : 0) |
              (sys && alt ? 1u << 29 : 0) | (was_down || q.up ? 1u << 30 : 0) | (q.up ? 1u << 31 : 0);
+  if (!q.hwnd && start_menu_key(vk, q.up != 0)) return 0;  // the Start menu took it
   if (!c) return 0;  // no foreground window: the key goes nowhere
   ThreadQueue& tq = queue_of(*c);
   p.hwnd = q.hwnd ? q.hwnd : (tq.focus ? tq.focus : w->hwnd);

@@ -67,6 +67,7 @@ uint32_t Server::handle(Ctx&, const proto::menu_list_req&, proto::menu_list_rep&
   for (const auto& [h, pop] : popups) order.push_back(&pop);
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->level < b->level; });
   for (const auto* pop : order) p.items.insert(p.items.end(), pop->items.begin(), pop->items.end());
+  start_menu_list(p.items);
   return 0;
 }
 

@@ -123,6 +123,7 @@ uint32_t Server::mouse_event(Ctx& ctx, uint32_t message) {
     ws.last_click_x = x;
     ws.last_click_y = y;
   }
+  if (start_menu_mouse(ctx, message, x, y)) return 0;
   if (screen().taskbar.holding) {
     taskbar_mouse(ctx, message, x, y, dbl);
     return 0;

@@ -95,6 +95,7 @@ bool Server::resize_screen(int32_t width, int32_t height) {
   s.damage.clear();
   s.damage.add(Rect{0, 0, width, height});
   taskbar_resize(s.taskbar, width, height);
+  s.start_menu = StartMenu{};  // laid out for the old size
   return true;
 }
 
@@ -137,6 +138,7 @@ void Server::compose(const Rect& area) {
     compose_window(g, ws, w->hwnd, w->window.left, w->window.top, cv);
   }
   if (!taskbar_done) taskbar_compose(s.taskbar, cv);
+  start_menu_compose(cv);
 }
 
 uint32_t Server::handle(Ctx& ctx, const proto::surface_damage_req& q, proto::surface_damage_rep&) {

@@ -132,6 +132,26 @@ struct TaskbarState {
   ~TaskbarState();
 };
 
+// The Start menu and the submenu open from it, drawn by the server over
+// everything while open.
+struct StartMenu {
+  struct Item {
+    std::string text;   // in the machine's code page
+    std::string image;  // the program a choice starts, none for the shell's own items
+    uint32_t flags = 0;  // MF_POPUP, MF_GRAYED
+    Rect rect;          // on the screen
+  };
+  struct Level {
+    std::vector<Item> items;
+    Rect bounds;
+    int hot = -1;  // the highlighted item
+    size_t parent = 0;  // the main menu's item it opened from
+    std::vector<uint32_t> px;  // bounds' size
+  };
+  bool open = false;
+  std::vector<Level> levels;  // the main menu, then its open submenu
+};
+
 // The screen's picture, what is left to compose, and the frames composed.
 struct ScreenState {
   int32_t width = 0, height = 0;
@@ -146,6 +166,7 @@ struct ScreenState {
   };
   std::deque<Frame> history;  // the last frames composed, oldest first
   TaskbarState taskbar;
+  StartMenu start_menu;
   ScreenState() = default;
   ScreenState(const ScreenState&) = delete;
   ScreenState& operator=(const ScreenState&) = delete;

@@ -459,6 +459,19 @@ class Server {
   uint32_t class_icon(const Window& w, bool small);
   std::vector<Rect> tray_icon_rects();  // where the notification icons are, in their order
   std::u32string ansi_text(const std::string& text);
+  // The Start menu (startmenu.cpp).
+  void start_menu_open();
+  void start_menu_close(size_t keep);  // the levels left open, 0 all
+  // A mouse message while the menu is open: true, it takes them all.
+  bool start_menu_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y);
+  bool start_menu_key(uint32_t vk, bool up);  // true when the menu took the key
+  void start_menu_compose(const Canvas& c);
+  void start_menu_list(std::vector<proto::MenuItem>& out);  // its items, as tools see menus
+  std::vector<StartMenu::Item> start_programs();
+  void start_menu_layout(StartMenu::Level& level, int32_t left, int32_t bottom, int32_t top);
+  void start_menu_paint(StartMenu::Level& level);
+  void start_menu_submenu(size_t index);
+  void start_menu_hot(size_t level, int hot);
   // The mouse (mouse.cpp).
   uint32_t mouse_event(Ctx& ctx, uint32_t message);
   std::vector<proto::MouseHit> hits_at(int32_t x, int32_t y, bool& on_taskbar);

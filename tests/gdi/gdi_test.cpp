@@ -366,6 +366,80 @@ TEST(Screen, TheTaskbarClockShowsTheMachinesTime) {
   EXPECT_EQ(clock_pixels(), first) << "a day later, the same minute";
 }
 
+// The Start button opens the Start menu above it; pointing at "Programs" opens
+// the list of what the machine has installed, a click starts one. Escape
+// closes the menu in front, a click outside or desk menu cancel all of it.
+TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
+  desktest::Machine m;
+  const std::string file = m.dir() + "/screen.png";
+  auto menu = [&] { return json::parse(m.must({"--json", "menu"})); };
+  auto centre = [](const json& item) {
+    const json& r = item["rect"];
+    return std::vector<std::string>{std::to_string((r[0].get<int>() + r[2].get<int>()) / 2),
+                                    std::to_string((r[1].get<int>() + r[3].get<int>()) / 2)};
+  };
+  auto click = [&](const std::vector<std::string>& at) { m.must({"mouse", "click", at[0], at[1]}); };
+  auto point = [&](const std::vector<std::string>& at) { m.must({"mouse", "move", at[0], at[1]}); };
+  const std::vector<std::string> start_button{"20", "753"};
+
+  click(start_button);
+  json items = menu();
+  ASSERT_EQ(items.size(), 4u) << items.dump();
+  std::vector<std::string> texts;
+  for (const auto& i : items) texts.push_back(i["text"]);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Programs", "Documents", "Help and Support", "Run..."}));
+  EXPECT_TRUE(items[0]["submenu"].get<bool>());
+  EXPECT_TRUE(items[3]["grayed"].get<bool>());
+  // Above the Start button, on the taskbar's top edge.
+  EXPECT_EQ(items[0]["rect"][0], 3);
+  EXPECT_EQ(items[3]["rect"][3], 738 - 3);
+
+  point(centre(items[0]));
+  items = menu();
+  std::vector<std::string> programs;
+  for (const auto& i : items)
+    if (i["level"] == 1) programs.push_back(i["text"]);
+  EXPECT_EQ(programs, (std::vector<std::string>{"KarstHK", "KrMnt"}));
+  // The pointed item is highlighted, the submenu drawn beside the menu.
+  m.must({"screenshot", file});
+  Image img = read_png(file);
+  const json& pr = items[0]["rect"];
+  EXPECT_EQ(img.at(pr[0].get<uint32_t>() + 2, pr[1].get<uint32_t>() + 2), 0x0A246Au);  // COLOR_HIGHLIGHT
+  const json& sub = items[4]["rect"];
+  EXPECT_GE(sub[0].get<int>(), pr[2].get<int>());
+  EXPECT_EQ(img.at(sub[0].get<uint32_t>() + 2, sub[1].get<uint32_t>() + 2), 0xD4D0C8u);  // COLOR_MENU
+  EXPECT_FALSE(img.ink(desktest::Box{sub[0], sub[1], sub[2], sub[3]}, 0xD4D0C8).empty()) << "its text";
+
+  // Escape closes the submenu, then the menu; a click outside closes it too.
+  m.must({"key", "Escape"});
+  EXPECT_EQ(menu().size(), 4u);
+  m.must({"key", "Escape"});
+  EXPECT_TRUE(menu().empty());
+  click(start_button);
+  EXPECT_EQ(menu().size(), 4u);
+  click({"500", "300"});
+  EXPECT_TRUE(menu().empty());
+  click(start_button);
+  point(centre(menu()[1]));
+  EXPECT_EQ(menu().size(), 5u) << "Documents: (Empty)";
+  m.must({"menu", "cancel"});
+  EXPECT_TRUE(menu().empty());
+  m.must({"screenshot", file});
+  EXPECT_EQ(read_png(file).at(pr[0].get<uint32_t>() + 2, pr[1].get<uint32_t>() + 2), 0x3A6EA5u) << "gone from the screen";
+
+  // Chosen by the mouse: the program starts and shows its icon.
+  click(start_button);
+  point(centre(menu()[0]));
+  json krmnt;
+  for (const auto& i : menu())
+    if (i["text"] == "KrMnt") krmnt = i;
+  ASSERT_FALSE(krmnt.is_null());
+  click(centre(krmnt));
+  EXPECT_TRUE(menu().empty());
+  m.must({"wait", "tray", "--icon", "0", "--timeout", "5"});
+  EXPECT_NE(m.must({"ps"}).find("KrMnt.exe"), std::string::npos);
+}
+
 TEST(Tray, IconsOfAnEndedProcessAreRemoved) {
   desktest::Machine m;
   unsigned first = start(m, {"tray"});

@@ -211,12 +211,13 @@ void choose(Context& ctx, const proto::MenuItem& m, bool open_only, bool pointer
 
 std::string menu_text(const std::vector<proto::MenuItem>& items) {
   std::string out;
-  uint32_t last = 0;
+  uint32_t last = 0, last_level = 0;
   for (const auto& m : items) {
-    if (m.hwnd != last) {
+    if (m.hwnd != last || m.level != last_level) {  // the shell's menus share one handle
       out += "menu " + hex32(m.hwnd) + " level " + std::to_string(m.level) + " (owner " + hex32(m.owner) +
              ", pid " + std::to_string(m.pid) + ")\n";
       last = m.hwnd;
+      last_level = m.level;
     }
     std::string line = "  " + std::to_string(m.position) + "  ";
     if (m.flags & MF_SEPARATOR) {
@@ -394,6 +395,15 @@ void choose_item(Context& ctx, const std::vector<std::string>& path, const uint3
 
 void cancel_menu(Context& ctx, uint32_t timeout_ms) {
   auto items = menus_or_fail(ctx, timeout_ms);
+  if (items.front().pid == 0) {
+    // The shell's own menu (Start) closes a level at each Escape, as a person closes it.
+    constexpr uint32_t kEscape = 0x1B, kEscapeScan = 0x01;
+    for (uint32_t level = front_level(items) + 1; level > 0; --level)
+      for (uint32_t up : {0u, 1u}) ctx.call<proto::Req::key_input>({0, kEscape, kEscapeScan, up, 0}, "cannot press Escape");
+    wait_idle(ctx);
+    ctx.print(json{{"cancelled", true}}, "menu closed");
+    return;
+  }
   uint32_t top = 0;
   for (auto& m : items)
     if (m.level == 0) top = m.hwnd;
