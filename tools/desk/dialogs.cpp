@@ -197,12 +197,9 @@ void choose(Context& ctx, const proto::MenuItem& m, bool open_only, bool pointer
                   " and cannot be chosen");
   if (open_only && !(m.flags & MF_POPUP)) throw Failure("menu item " + name + " has no submenu");
   if (pointer && m.right > m.left && m.bottom > m.top) {
-    // Pointing at an item opens its submenu, a click chooses it.
-    int32_t x = (m.left + m.right) / 2, y = (m.top + m.bottom) / 2;
-    if (open_only)
-      mouse_input(ctx, x, y, 0);
-    else
-      mouse_click(ctx, x, y, false, false);
+    // A click chooses an item, or opens its submenu at once (pointing alone
+    // opens it only after the menu show delay).
+    mouse_click(ctx, (m.left + m.right) / 2, (m.top + m.bottom) / 2, false, false);
     return;
   }
   post(ctx, m.hwnd, open_only ? kMnOpen : kMnChoose, m.level, m.position);
