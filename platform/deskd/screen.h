@@ -150,6 +150,7 @@ struct StartMenu {
   };
   bool open = false;
   std::vector<Level> levels;  // the main menu, then its open submenu
+  uint64_t opening = 0;       // the scheduled opening of the pointed submenu, 0 none
 };
 
 // The screen's picture, what is left to compose, and the frames composed.

@@ -2,13 +2,15 @@
 // menu of "Programs" (what the machine has installed under Program Files,
 // started when chosen), "Documents" and the shell's other entries, which this
 // machine does not have and shows grayed. It takes the mouse while it is open:
-// pointing at an item with a submenu opens it, a click on a program starts
-// it, a click anywhere else or Escape closes it. The server draws it on top
+// an item with a submenu opens it when the pointer has rested on it for the
+// menu show delay (on the machine's clock) or at once when clicked, a click
+// on a program starts it, a click anywhere else or Escape closes it. The server draws it on top
 // of everything, as it draws the taskbar.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "classic.h"
 #include "painter.h"
 #include "screen.h"
 #include "server.h"
@@ -138,6 +140,8 @@ void Server::start_menu_open() {
 
 void Server::start_menu_close(size_t keep) {
   StartMenu& m = screen().start_menu;
+  cancel(m.opening);
+  m.opening = 0;
   while (m.levels.size() > keep) {
     damage_screen(m.levels.back().bounds);
     m.levels.pop_back();
@@ -150,6 +154,7 @@ void Server::start_menu_close(size_t keep) {
 // Opens the submenu of the main menu's item `index`, closing another one.
 void Server::start_menu_submenu(size_t index) {
   StartMenu& m = screen().start_menu;
+  if (!m.open || index >= m.levels[0].items.size()) return;
   if (m.levels.size() > 1 && m.levels[1].parent == index) return;
   start_menu_close(1);
   StartMenu::Level sub;
@@ -189,12 +194,21 @@ bool Server::start_menu_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y) 
   auto& lv = m.levels[static_cast<size_t>(level)];
   if (message == WM_MOUSEMOVE) {
     if (item < 0) return true;
-    start_menu_hot(static_cast<size_t>(level), item);
-    if (level == 0) {
-      if (lv.items[static_cast<size_t>(item)].flags & MF_POPUP)
-        start_menu_submenu(static_cast<size_t>(item));
-      else
-        start_menu_close(1);
+    if (level > 0 || lv.hot == item) {
+      start_menu_hot(static_cast<size_t>(level), item);
+      return true;
+    }
+    // Another item of the main menu: its submenu, if it has one, opens once
+    // the pointer has rested there.
+    start_menu_close(1);
+    start_menu_hot(0, item);
+    if (lv.items[static_cast<size_t>(item)].flags & MF_POPUP) {
+      auto index = static_cast<size_t>(item);
+      m.opening = schedule(now() + rtl::kMenuShowDelay, [this, index] {
+        StartMenu& sm = screen().start_menu;
+        sm.opening = 0;
+        if (sm.open && sm.levels[0].hot == static_cast<int>(index)) start_menu_submenu(index);
+      });
     }
     return true;
   }
@@ -202,6 +216,8 @@ bool Server::start_menu_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y) 
   StartMenu::Item chosen = lv.items[static_cast<size_t>(item)];
   if (chosen.flags & MF_GRAYED) return true;
   if (chosen.flags & MF_POPUP) {
+    cancel(m.opening);
+    m.opening = 0;
     start_menu_hot(static_cast<size_t>(level), item);
     start_menu_submenu(static_cast<size_t>(item));
     return true;

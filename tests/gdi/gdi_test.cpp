@@ -366,8 +366,9 @@ TEST(Screen, TheTaskbarClockShowsTheMachinesTime) {
   EXPECT_EQ(clock_pixels(), first) << "a day later, the same minute";
 }
 
-// The Start button opens the Start menu above it; pointing at "Programs" opens
-// the list of what the machine has installed, a click starts one. Escape
+// The Start button opens the Start menu above it; resting on "Programs" or
+// clicking it opens the list of what the machine has installed, a click
+// starts one. Escape
 // closes the menu in front, a click outside or desk menu cancel all of it.
 TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
   desktest::Machine m;
@@ -394,7 +395,12 @@ TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
   EXPECT_EQ(items[0]["rect"][0], 3);
   EXPECT_EQ(items[3]["rect"][3], 738 - 3);
 
+  // Its submenu opens once the pointer has rested on it for the menu show delay.
   point(centre(items[0]));
+  EXPECT_EQ(menu().size(), 4u);
+  m.must({"clock", "advance", "399"});
+  EXPECT_EQ(menu().size(), 4u);
+  m.must({"clock", "advance", "1"});
   items = menu();
   std::vector<std::string> programs;
   for (const auto& i : items)
@@ -420,8 +426,8 @@ TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
   click({"500", "300"});
   EXPECT_TRUE(menu().empty());
   click(start_button);
-  point(centre(menu()[1]));
-  EXPECT_EQ(menu().size(), 5u) << "Documents: (Empty)";
+  click(centre(menu()[1]));
+  EXPECT_EQ(menu().size(), 5u) << "clicked, Documents opens at once: (Empty)";
   m.must({"menu", "cancel"});
   EXPECT_TRUE(menu().empty());
   m.must({"screenshot", file});
@@ -429,7 +435,7 @@ TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
 
   // Chosen by the mouse: the program starts and shows its icon.
   click(start_button);
-  point(centre(menu()[0]));
+  click(centre(menu()[0]));
   json krmnt;
   for (const auto& i : menu())
     if (i["text"] == "KrMnt") krmnt = i;

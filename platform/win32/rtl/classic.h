@@ -15,6 +15,10 @@ uint32_t classic_color(int index);
 // How many indexes the scheme has (COLOR_SCROLLBAR .. COLOR_MENUBAR).
 int classic_color_count();
 
+// How long the pointer rests on a menu item before its submenu opens, in
+// milliseconds (SPI_GETMENUSHOWDELAY): the libraries' menus and the shell's.
+inline constexpr uint32_t kMenuShowDelay = 400;
+
 // Where fonts-wine puts the faces of Windows XP (tahoma.ttf, sserife.fon, ...).
 inline constexpr const char* kWineFontDir = "/usr/share/wine/fonts/";
 // The faces for Chinese, Japanese and Korean text, the first present one used.
