@@ -173,6 +173,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::hook_set_req& q, proto::hook_set_
   h.proc_name = q.proc_name;
   ws.hooks.push_back(std::move(h));
   p.hook = ws.hooks.back().hook;
+  ++ws.hooks_serial;
   return 0;
 }
 
@@ -183,6 +184,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::hook_remove_req& q, proto::hook_r
   // Only the process that set a hook removes it.
   if (it == ws.hooks.end() || it->pid != ctx.conn.pid) return ERROR_INVALID_HOOK_HANDLE;
   ws.hooks.erase(it);
+  ++ws.hooks_serial;
   return 0;
 }
 
@@ -192,6 +194,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::hook_list_req& q, proto::hook_lis
     if (q.id && (it->id != q.id || (it->tid && it->tid != ctx.conn.tid))) continue;
     p.hooks.push_back({it->hook, it->pid, it->tid, it->id, it->offset, it->module, it->proc_name});
   }
+  p.serial = ws.hooks_serial;
   return 0;
 }
 

@@ -156,6 +156,7 @@ bool Server::try_deliver(Connection& c) {
   } else {
     proto::get_message_rep p;
     fill(p, std::move(*d));
+    p.hooks_serial = win().hooks_serial;
     reply_later(Later{c.id, r.seq}, 0, p);
   }
   return true;
@@ -301,6 +302,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::get_message_req& q, proto::get_me
   if (q.hwnd_filter && q.hwnd_filter != kThreadMessagesOnly && !win().find(q.hwnd_filter))
     return ERROR_INVALID_WINDOW_HANDLE;
   ThreadQueue::Receive r{ctx.seq, false, q.mode, q.remove, q.hwnd_filter, q.min, q.max, q.send_id, q.types};
+  p.hooks_serial = win().hooks_serial;
   if (auto d = next_delivery(win(), mine, r, now())) {
     fill(p, std::move(*d));
     return 0;

@@ -213,6 +213,7 @@ class Server {
   DESKD_HANDLER(class_info)
   DESKD_HANDLER(create_window)
   DESKD_HANDLER(destroy_window)
+  DESKD_HANDLER(unlink_window)
   DESKD_HANDLER(window_info)
   DESKD_HANDLER(get_window_long)
   DESKD_HANDLER(set_window_long)

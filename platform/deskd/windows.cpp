@@ -98,7 +98,7 @@ proto::WindowInfo info_of(WindowState& ws, const Window& w) {
   i.hwnd = w.hwnd;
   i.pid = w.pid;
   i.tid = w.tid;
-  i.parent = w.parent;
+  i.parent = w.unlinked ? 0 : w.parent;
   i.owner = w.owner;
   i.style = w.style;
   i.exstyle = w.exstyle;
@@ -315,6 +315,16 @@ uint32_t Server::handle(Ctx& ctx, const proto::create_window_req& q, proto::crea
   return 0;
 }
 
+uint32_t Server::handle(Ctx& ctx, const proto::unlink_window_req& q, proto::unlink_window_rep&) {
+  WindowState& ws = win();
+  Window* w = ws.find(q.hwnd);
+  if (!w || q.hwnd == ws.desktop) return ERROR_INVALID_WINDOW_HANDLE;
+  if (w->conn != ctx.conn.id) return ERROR_ACCESS_DENIED;
+  std::erase(siblings_of(ws, *w), q.hwnd);
+  w->unlinked = true;
+  return 0;
+}
+
 uint32_t Server::handle(Ctx& ctx, const proto::destroy_window_req& q, proto::destroy_window_rep&) {
   WindowState& ws = win();
   Window* w = ws.find(q.hwnd);
@@ -456,7 +466,7 @@ uint32_t Server::handle(Ctx&, const proto::set_window_pos_req& q, proto::set_win
   w->client = make_rect(q.client_left, q.client_top, q.client_right, q.client_bottom);
   if (q.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (q.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-  if (!(q.flags & SWP_NOZORDER)) {
+  if (!(q.flags & SWP_NOZORDER) && !w->unlinked) {
     uint32_t after = q.insert_after;
     if (after == HWND_TOPMOST && !w->parent) w->exstyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST && !w->parent) w->exstyle &= ~WS_EX_TOPMOST;
@@ -538,7 +548,7 @@ uint32_t Server::handle(Ctx&, const proto::get_related_window_req& q,
       return 0;
     case 6: p.hwnd = 0; return 0;  // GW_ENABLEDPOPUP: no popups are tracked yet
     case 0x101:  // GA_PARENT
-      p.hwnd = q.hwnd == ws.desktop ? 0 : (w->parent ? w->parent : ws.desktop);
+      p.hwnd = q.hwnd == ws.desktop || w->unlinked ? 0 : (w->parent ? w->parent : ws.desktop);
       return 0;
     case 0x102:  // GA_ROOT
     case 0x103: {  // GA_ROOTOWNER
@@ -559,7 +569,7 @@ uint32_t Server::handle(Ctx&, const proto::get_related_window_req& q,
       return 0;
     }
     case 0x200:  // GetParent: the parent of a child, the owner of a popup
-      p.hwnd = (w->style & WS_CHILD) ? w->parent : ((w->style & WS_POPUP) ? w->owner : 0);
+      p.hwnd = (w->style & WS_CHILD) ? (w->unlinked ? 0 : w->parent) : ((w->style & WS_POPUP) ? w->owner : 0);
       return 0;
   }
   return ERROR_INVALID_PARAMETER;
@@ -604,7 +614,8 @@ void Server::windows_process_gone(Process& proc) {
   if (!win_) return;
   std::erase_if(win_->classes, [&](const auto& kv) { return kv.second.pid == proc.pid; });
   // Its global hooks end with it, as on Windows.
-  std::erase_if(win_->hooks, [&](const WindowState::Hook& h) { return h.pid == proc.pid; });
+  if (std::erase_if(win_->hooks, [&](const WindowState::Hook& h) { return h.pid == proc.pid; }))
+    ++win_->hooks_serial;
 }
 
 }  // namespace deskd

@@ -46,6 +46,7 @@ struct Window {
   uint32_t icon_small = 0, icon_big = 0;
   std::vector<uint8_t> extra;      // cbWndExtra
   std::vector<uint32_t> children;  // Z order, top first
+  bool unlinked = false;           // out of its parent's list while it is destroyed
 };
 
 struct WindowClass {
@@ -144,6 +145,7 @@ struct WindowState {
   };
   std::vector<Hook> hooks;  // in installation order
   uint32_t next_hook = 1;
+  uint32_t hooks_serial = 1;  // changes with every hook set or removed
 
   Window* find(uint32_t hwnd);
 };

@@ -40,14 +40,14 @@ uint64_t now_ms(const desktest::Machine& m) {
 
 const Seq kCreateOverlapped = {"main s WM_GETMINMAXINFO", "main s WM_NCCREATE",
                                "main s WM_NCCALCSIZE 0", "main s WM_CREATE"};
-// What showing a hidden overlapped window at (10,20) 300x200 sends; its size
-// and place come with the first showing.
-// Showing activates it: with the first window of its thread, its application.
-const Seq kFirstShow = {"main s WM_SHOWWINDOW 1",          "main s WM_WINDOWPOSCHANGING show",
-                        "main s WM_ACTIVATEAPP 1",         "main s WM_NCACTIVATE 1",
-                        "main s WM_ACTIVATE 1 -",          "main s WM_SETFOCUS -",
-                        "main s WM_WINDOWPOSCHANGED show", "main s WM_SIZE 0 292x173",
-                        "main s WM_MOVE 14,43"};
+// Showing a hidden overlapped window at (10,20) 300x200: the position change
+// (SWP_SHOWWINDOW|SWP_NOSIZE|SWP_NOMOVE, the client neither moved nor sized)
+// completes, then the window is activated, with its application as the first
+// window of its thread, and DefWindowProc's WM_ACTIVATE gives it the focus.
+// Neither size nor place changed: no WM_SIZE, no WM_MOVE.
+const Seq kFirstShow = {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x43",
+                        "main s WM_WINDOWPOSCHANGED 0x1843", "main s WM_ACTIVATEAPP 1",
+                        "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -", "main s WM_SETFOCUS -"};
 // The only active window of its thread loses activation, then the focus.
 const Seq kDeactivate = {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
                          "main s WM_KILLFOCUS -"};
@@ -56,6 +56,19 @@ Seq concat(std::initializer_list<Seq> parts) {
   Seq r;
   for (auto& p : parts) r.insert(r.end(), p.begin(), p.end());
   return r;
+}
+
+// The lines after the one that is `marker`, of the windows named (all when empty).
+Seq after(const desktest::Machine& m, const std::string& marker, std::vector<std::string> names = {}) {
+  Seq all = m.trace(), out;
+  auto from = std::find(all.begin(), all.end(), marker);
+  if (from == all.end()) return {"no " + marker};
+  for (auto it = from + 1; it != all.end(); ++it) {
+    bool keep = names.empty();
+    for (auto& n : names) keep |= it->rfind(n + " ", 0) == 0;
+    if (keep) out.push_back(*it);
+  }
+  return out;
 }
 
 TEST(WindowMessages, CreateAndShow) {
@@ -70,16 +83,30 @@ TEST(WindowMessages, CreateAndShow) {
        concat({kCreateOverlapped, kFirstShow})},
       {"ShowWindow(SW_SHOW) later", {"window", "main", "show", "main", "5"},
        concat({kCreateOverlapped, kFirstShow})},
-      {"showing twice sends no WM_SHOWWINDOW the second time",
-       {"window", "main", "visible", "show", "main", "5"},
+      {"showing a visible window sends nothing", {"window", "main", "visible", "show", "main", "5"},
+       concat({kCreateOverlapped, kFirstShow})},
+      {"hiding the active window: the position change, then the deactivation",
+       {"window", "main", "visible", "show", "main", "0"},
        concat({kCreateOverlapped, kFirstShow,
-               {"main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -"}})},
-      {"hiding a visible window", {"window", "main", "visible", "show", "main", "0"},
-       concat({kCreateOverlapped, kFirstShow,
-               {"main s WM_SHOWWINDOW 0", "main s WM_WINDOWPOSCHANGING hide"}, kDeactivate,
-               {"main s WM_WINDOWPOSCHANGED hide"}})},
+               {"main s WM_SHOWWINDOW 0", "main s WM_WINDOWPOSCHANGING 0x83",
+                "main s WM_WINDOWPOSCHANGED 0x1883"},
+               kDeactivate})},
       {"hiding a hidden window does nothing", {"window", "main", "show", "main", "0"},
        kCreateOverlapped},
+      {"SetWindowPos(SWP_HIDEWINDOW) does not deactivate",
+       {"window", "main", "visible", "pos", "main", "0", "0", "0", "0", "83", "state"},
+       concat({kCreateOverlapped, kFirstShow,
+               {"main s WM_WINDOWPOSCHANGING 0x83", "main s WM_WINDOWPOSCHANGED 0x1883"}})},
+      {"SetWindowPos(SWP_SHOWWINDOW) activates after the change, without WM_SHOWWINDOW",
+       {"window", "main", "pos", "main", "0", "0", "0", "0", "43"},
+       concat({kCreateOverlapped, Seq(kFirstShow.begin() + 1, kFirstShow.end())})},
+      {"a procedure that keeps WM_ACTIVATE from DefWindowProc gets no focus",
+       {"window", "main", "eat", "main", "6", "show", "main", "5", "state"},
+       concat({kCreateOverlapped, Seq(kFirstShow.begin(), kFirstShow.end() - 1)})},
+      {"SW_SHOWNA shows without activating", {"window", "main", "show", "main", "8"},
+       concat({kCreateOverlapped,
+               {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x53",
+                "main s WM_WINDOWPOSCHANGED 0x1853"}})},
       {"a pop-up learns its size at creation", {"window", "main", "popup"},
        {"main s WM_NCCREATE", "main s WM_NCCALCSIZE 0", "main s WM_CREATE",
         "main s WM_SIZE 0 300x200", "main s WM_MOVE 10,20"}},
@@ -90,6 +117,13 @@ TEST(WindowMessages, CreateAndShow) {
     start(m, c.args);
     EXPECT_EQ(lines(m, "main"), c.expected);
   }
+  // Hidden by SetWindowPos, it stays the active window with the focus.
+  desktest::Machine m;
+  start(m, {"window", "main", "visible", "pos", "main", "0", "0", "0", "0", "83", "state"});
+  EXPECT_EQ(lines(m, "state"), Seq{"state active=main focus=main foreground=main"});
+  desktest::Machine eaten;
+  start(eaten, {"window", "main", "eat", "main", "6", "show", "main", "5", "state"});
+  EXPECT_EQ(lines(eaten, "state"), Seq{"state active=main focus=- foreground=main"});
 }
 
 TEST(WindowMessages, ChildWindowsNotifyTheirParent) {
@@ -98,73 +132,117 @@ TEST(WindowMessages, ChildWindowsNotifyTheirParent) {
   EXPECT_EQ(lines(m, "kid"),
             (Seq{"kid s WM_NCCREATE", "kid s WM_NCCALCSIZE 0", "kid s WM_CREATE",
                  "kid s WM_SIZE 0 300x200", "kid s WM_MOVE 10,20", "kid s WM_SHOWWINDOW 1",
-                 "kid s WM_WINDOWPOSCHANGING show", "kid s WM_WINDOWPOSCHANGED show",
+                 // a child keeps its place and is never activated
+                 "kid s WM_WINDOWPOSCHANGING 0x57", "kid s WM_WINDOWPOSCHANGED 0x1857",
                  // destroyed: hidden first, then the two destroy messages
-                 "kid s WM_SHOWWINDOW 0", "kid s WM_WINDOWPOSCHANGING hide",
-                 "kid s WM_WINDOWPOSCHANGED hide", "kid s WM_DESTROY", "kid s WM_NCDESTROY"}));
+                 "kid s WM_SHOWWINDOW 0", "kid s WM_WINDOWPOSCHANGING 0x97",
+                 "kid s WM_WINDOWPOSCHANGED 0x1897", "kid s WM_DESTROY", "kid s WM_NCDESTROY"}));
   EXPECT_EQ(lines(m, "main"), concat({kCreateOverlapped, {"main s WM_PARENTNOTIFY WM_CREATE",
                                                           "main s WM_PARENTNOTIFY WM_DESTROY"}}));
 }
 
 TEST(WindowMessages, WindowPosChangingCanKeepAWindowHidden) {
   desktest::Machine m;
-  // The handler clears SWP_SHOWWINDOW: the window takes no show, whatever asks.
+  // The handler clears SWP_SHOWWINDOW: the window takes no show and no activation.
   start(m, {"window", "main", "veto", "main", "show", "main", "5", "pos", "main", "0", "0", "0",
             "0", "43", "info", "main"});
   EXPECT_EQ(lines(m, "main"),
             concat({kCreateOverlapped,
-                    {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING show",
-                     "main s WM_WINDOWPOSCHANGED -", "main s WM_SIZE 0 292x173",
-                     "main s WM_MOVE 14,43", "main s WM_WINDOWPOSCHANGING show",
-                     "main s WM_WINDOWPOSCHANGED -", "main s WM_GETTEXT"}}));
+                    {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x43",
+                     "main s WM_WINDOWPOSCHANGED 0x1803", "main s WM_WINDOWPOSCHANGING 0x43",
+                     "main s WM_WINDOWPOSCHANGED 0x1803", "main s WM_GETTEXT"}}));
   auto info = lines(m, "info");
   ASSERT_EQ(info.size(), 1u);
   EXPECT_NE(info[0].find("visible=0"), std::string::npos) << info[0];
 }
 
-TEST(WindowMessages, MinimizeAndRestore) {
+// A change of state (SWP_STATECHANGED, 0x8000) gets a new frame and the
+// window's limits; DefWindowProc's WM_WINDOWPOSCHANGED tells WM_MOVE and
+// WM_SIZE; activation follows the change. A minimized window gives up the
+// focus before another is activated.
+TEST(WindowMessages, MinimizeMaximizeAndRestore) {
+  const Seq kMinimized = {"main s WM_WINDOWPOSCHANGING 0x8030", "main s WM_GETMINMAXINFO",
+                          "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED 0x8030",
+                          "main s WM_MOVE -32000,-32000", "main s WM_SIZE 1 0x0"};
+  const Seq kRestored = {"main s WM_WINDOWPOSCHANGING 0x8020", "main s WM_GETMINMAXINFO",
+                         "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED 0x8020",
+                         "main s WM_MOVE 14,43", "main s WM_SIZE 0 292x173"};
+  const Seq kMaximized = {"main s WM_GETMINMAXINFO", "main s WM_WINDOWPOSCHANGING 0x8020",
+                          "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1",
+                          "main s WM_WINDOWPOSCHANGED 0x8020", "main s WM_MOVE 0,19",
+                          "main s WM_SIZE 2 1024x719"};
+  const Seq kActivated = {"main s WM_ACTIVATEAPP 1", "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -",
+                          "main s WM_SETFOCUS -"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Seq expected;
+  };
+  const Case cases[] = {
+      {"minimized, then restored",
+       {"window", "main", "visible", "log", "go", "show", "main", "6", "show", "main", "9"},
+       concat({kMinimized,
+               {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 min -", "main s WM_ACTIVATEAPP 0",
+                "main s WM_KILLFOCUS -", "main s WM_QUERYOPEN"},
+               kRestored, kActivated})},
+      {"maximized, then restored",
+       {"window", "main", "visible", "log", "go", "show", "main", "3", "show", "main", "9"},
+       concat({kMaximized, kRestored})},
+      {"a hidden window maximized: no WM_SHOWWINDOW with a change of state",
+       {"window", "main", "log", "go", "show", "main", "3"},
+       concat({{kMaximized.begin(), kMaximized.begin() + 1}, {"main s WM_WINDOWPOSCHANGING 0x8060"},
+               {kMaximized.begin() + 2, kMaximized.begin() + 4}, {"main s WM_WINDOWPOSCHANGED 0x8060"},
+               {kMaximized.begin() + 5, kMaximized.end()}, kActivated})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktest::Machine m;
+    start(m, c.args);
+    EXPECT_EQ(after(m, "go", {"main"}), c.expected);
+  }
+  // Minimizing the active window with another of its thread visible: the
+  // focus goes before the other is activated.
   desktest::Machine m;
-  start(m, {"window", "main", "visible", "show", "main", "6", "info", "main", "show", "main", "9",
-            "info", "main"});
-  EXPECT_EQ(lines(m, "main"),
-            concat({kCreateOverlapped, kFirstShow,
-                    {// minimized: moved off the screen, the client area gone
-                     "main s WM_WINDOWPOSCHANGING -", "main s WM_NCCALCSIZE 1",
-                     "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE -32000,-32000",
-                     "main s WM_SIZE 1 0x0",
-                     // and no longer active
-                     "main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 min -", "main s WM_ACTIVATEAPP 0",
-                     "main s WM_KILLFOCUS -", "main s WM_GETTEXT",
-                     // restored: asked first, then back where it was, active again
-                     "main s WM_QUERYOPEN", "main s WM_WINDOWPOSCHANGING -",
-                     "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_ACTIVATEAPP 1",
-                     "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -", "main s WM_SETFOCUS -",
-                     "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 14,43",
-                     "main s WM_SIZE 0 292x173", "main s WM_GETTEXT"}}));
+  start(m, {"window", "b", "visible", "window", "main", "visible", "log", "go", "show", "main", "6",
+            "info", "main", "state"});
+  EXPECT_EQ(after(m, "go", {"main", "b"}),
+            concat({kMinimized,
+                    {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 min b", "main s WM_KILLFOCUS -",
+                     "b s WM_WINDOWPOSCHANGING 0x3", "b s WM_WINDOWPOSCHANGED 0x1803",
+                     "b s WM_NCACTIVATE 1", "b s WM_ACTIVATE 1 main", "b s WM_SETFOCUS -",
+                     "main s WM_GETTEXT"}}));
+  EXPECT_EQ(lines(m, "state"), Seq{"state active=b focus=b foreground=b"});
   auto info = lines(m, "info");
-  ASSERT_EQ(info.size(), 2u);
+  ASSERT_EQ(info.size(), 1u);
   EXPECT_NE(info[0].find("rect=-32000,-32000,-31840,-31976 client=0x0 visible=1 iconic=1"),
             std::string::npos)
       << info[0];
-  EXPECT_NE(info[1].find("rect=10,20,310,220 client=292x173 visible=1 iconic=0"),
-            std::string::npos)
-      << info[1];
 }
 
-TEST(WindowMessages, DestroyGoesToTheWindowThenItsChildren) {
+TEST(WindowMessages, DestroyHidesDeactivatesThenDestroysTheWindowThenItsChildren) {
   desktest::Machine m;
   start(m, {"window", "keep", "window", "main", "visible", "window", "kid", "child:main:1",
             "window", "grandkid", "child:kid:2", "log", "destroying", "destroy", "main"});
-  Seq all = m.trace();
-  auto from = std::find(all.begin(), all.end(), "destroying");
-  ASSERT_NE(from, all.end());
-  EXPECT_EQ(Seq(from + 1, all.end()),
-            (Seq{"main s WM_WINDOWPOSCHANGING hide", "main s WM_NCACTIVATE 0",
-                 "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
+  EXPECT_EQ(after(m, "destroying"),
+            (Seq{"main s WM_WINDOWPOSCHANGING 0x97", "main s WM_WINDOWPOSCHANGED 0x1897",
+                 "main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
                  "keep s WM_ACTIVATEAPP 0",  // every top-level window of the thread hears it
-                 "main s WM_KILLFOCUS -", "main s WM_WINDOWPOSCHANGED hide",
-                 "main s WM_DESTROY", "kid s WM_DESTROY", "grandkid s WM_DESTROY",
-                 "grandkid s WM_NCDESTROY", "kid s WM_NCDESTROY", "main s WM_NCDESTROY"}));
+                 "main s WM_KILLFOCUS -", "main s WM_DESTROY", "kid s WM_DESTROY",
+                 "grandkid s WM_DESTROY", "grandkid s WM_NCDESTROY", "kid s WM_NCDESTROY",
+                 "main s WM_NCDESTROY"}));
+}
+
+TEST(WindowMessages, DestroyingAFocusedChildGivesTheFocusToItsParentFirst) {
+  desktest::Machine m;
+  // In its WM_NCDESTROY the child is no longer its parent's.
+  start(m, {"window", "main", "visible", "window", "kid", "visible", "child:main:7", "on", "kid", "130",
+            "where:main", "on", "kid", "2", "where:main", "focus", "kid", "log", "destroying",
+            "destroy", "kid"});
+  EXPECT_EQ(after(m, "destroying"),
+            (Seq{"main s WM_PARENTNOTIFY WM_DESTROY", "kid s WM_SHOWWINDOW 0",
+                 "kid s WM_WINDOWPOSCHANGING 0x97", "kid s WM_WINDOWPOSCHANGED 0x1897",
+                 "kid s WM_KILLFOCUS main", "main s WM_SETFOCUS kid", "kid s WM_DESTROY",
+                 "kid where parent=main listed=1", "kid s WM_NCDESTROY", "kid where parent=- listed=0"}));
 }
 
 TEST(WindowMessages, QueueOrderSentThenPostedThenQuit) {
@@ -283,15 +361,15 @@ TEST(CrossProcess, ShowWindowRunsOnTheOwningThread) {
   // Another process minimizes and restores A: A's own thread gets the messages.
   start(m, {"show", "A", "6", "info", "A", "show", "A", "9", "info", "A"});
   Seq a = lines(m, "A");
-  ASSERT_GE(a.size(), 20u);
-  EXPECT_EQ(Seq(a.end() - 20, a.end()),
-            (Seq{"A s WM_WINDOWPOSCHANGING -", "A s WM_NCCALCSIZE 1", "A s WM_WINDOWPOSCHANGED -",
-                 "A s WM_MOVE -32000,-32000", "A s WM_SIZE 1 0x0", "A s WM_NCACTIVATE 0",
-                 "A s WM_ACTIVATE 0 min -", "A s WM_ACTIVATEAPP 0", "A s WM_KILLFOCUS -",
-                 "A s WM_QUERYOPEN", "A s WM_WINDOWPOSCHANGING -", "A s WM_GETMINMAXINFO",
-                 "A s WM_NCCALCSIZE 1", "A s WM_ACTIVATEAPP 1", "A s WM_NCACTIVATE 1",
-                 "A s WM_ACTIVATE 1 -", "A s WM_SETFOCUS -", "A s WM_WINDOWPOSCHANGED -",
-                 "A s WM_MOVE 14,43", "A s WM_SIZE 0 292x173"}));
+  ASSERT_GE(a.size(), 21u);
+  EXPECT_EQ(Seq(a.end() - 21, a.end()),
+            (Seq{"A s WM_WINDOWPOSCHANGING 0x8030", "A s WM_GETMINMAXINFO", "A s WM_NCCALCSIZE 1",
+                 "A s WM_WINDOWPOSCHANGED 0x8030", "A s WM_MOVE -32000,-32000", "A s WM_SIZE 1 0x0",
+                 "A s WM_NCACTIVATE 0", "A s WM_ACTIVATE 0 min -", "A s WM_ACTIVATEAPP 0",
+                 "A s WM_KILLFOCUS -", "A s WM_QUERYOPEN", "A s WM_WINDOWPOSCHANGING 0x8020",
+                 "A s WM_GETMINMAXINFO", "A s WM_NCCALCSIZE 1", "A s WM_WINDOWPOSCHANGED 0x8020",
+                 "A s WM_MOVE 14,43", "A s WM_SIZE 0 292x173", "A s WM_ACTIVATEAPP 1",
+                 "A s WM_NCACTIVATE 1", "A s WM_ACTIVATE 1 -", "A s WM_SETFOCUS -"}));
   auto info = lines(m, "info");
   ASSERT_EQ(info.size(), 2u);
   EXPECT_NE(info[0].find("iconic=1"), std::string::npos) << info[0];
@@ -340,9 +418,9 @@ TEST(DeskWindowVerbs, ListSendPostAndWait) {
             concat({kCreateOverlapped, kFirstShow,
                     {"main s WM_PARENTNOTIFY WM_CREATE", "main s WM_USER+1 4 5",
                      "main s WM_SETTEXT renamed", "main s WM_GETTEXT", "main s WM_COPYDATA 9 abc",
-                     "main p WM_CLOSE", "main s WM_WINDOWPOSCHANGING hide"},
-                    kDeactivate,
-                    {"main s WM_WINDOWPOSCHANGED hide", "main s WM_DESTROY", "main s WM_NCDESTROY"}}));
+                     "main p WM_CLOSE", "main s WM_WINDOWPOSCHANGING 0x97",
+                     "main s WM_WINDOWPOSCHANGED 0x1897"},
+                    kDeactivate, {"main s WM_DESTROY", "main s WM_NCDESTROY"}}));
   EXPECT_TRUE(windows(m, pid).empty());
 }
 
@@ -410,60 +488,122 @@ TEST(Processes, AKilledProcessLeavesNoWindowOrTimerBehind) {
 
 // ---- activation and focus ------------------------------------------------------
 
-// What a hidden window's first activating show adds around the position change.
+// A hidden window's first activating show: the position change, then the
+// activation (WM_ACTIVATEAPP with the first window of its thread), and the
+// focus from DefWindowProc's WM_ACTIVATE.
 Seq shown_active(const std::string& w, const std::string& previous, bool app,
                  const std::string& lost_focus = "-") {
-  Seq s = {w + " s WM_SHOWWINDOW 1", w + " s WM_WINDOWPOSCHANGING show"};
+  Seq s = {w + " s WM_SHOWWINDOW 1", w + " s WM_WINDOWPOSCHANGING 0x43", w + " s WM_WINDOWPOSCHANGED 0x1843"};
   if (app) s.push_back(w + " s WM_ACTIVATEAPP 1");
   s.insert(s.end(), {w + " s WM_NCACTIVATE 1", w + " s WM_ACTIVATE 1 " + previous,
-                     w + " s WM_SETFOCUS " + lost_focus, w + " s WM_WINDOWPOSCHANGED show"});
+                     w + " s WM_SETFOCUS " + lost_focus});
   return s;
+}
+
+Seq created(const std::string& w) {
+  return {w + " s WM_GETMINMAXINFO", w + " s WM_NCCREATE", w + " s WM_NCCALCSIZE 0", w + " s WM_CREATE"};
 }
 
 TEST(Activation, MessageSequences) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::string window;
+    std::vector<std::string> windows;  // whose lines, after the "go" line
     Seq expected;
   };
   const Case cases[] = {
       {"showing a window activates it, with its application",
-       {"window", "main", "visible"},
-       "main",
-       concat({kCreateOverlapped, shown_active("main", "-", true),
-               {"main s WM_SIZE 0 292x173", "main s WM_MOVE 14,43"}})},
-      {"SW_SHOWNA shows without activating",
-       {"window", "main", "show", "main", "8"},
-       "main",
-       concat({kCreateOverlapped,
-               {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING show",
-                "main s WM_WINDOWPOSCHANGED show", "main s WM_SIZE 0 292x173",
-                "main s WM_MOVE 14,43"}})},
-      {"the window losing activation to another of its thread",
-       {"window", "a", "visible", "window", "b", "visible", "activate", "a", "log", "end"},
-       "a",
-       concat({{"a s WM_GETMINMAXINFO", "a s WM_NCCREATE", "a s WM_NCCALCSIZE 0", "a s WM_CREATE"},
-               shown_active("a", "-", true),
-               {"a s WM_SIZE 0 292x173", "a s WM_MOVE 14,43",
-                // b is shown: a loses activation, then the focus (no WM_ACTIVATEAPP)
-                "a s WM_NCACTIVATE 0", "a s WM_ACTIVATE 0 b", "a s WM_KILLFOCUS b",
-                // a again: brought to the top first
-                "a s WM_WINDOWPOSCHANGING -", "a s WM_WINDOWPOSCHANGED -", "a s WM_NCACTIVATE 1",
-                "a s WM_ACTIVATE 1 b", "a s WM_SETFOCUS b"}})},
+       {"log", "go", "window", "main", "visible"},
+       {"main"},
+       concat({kCreateOverlapped, shown_active("main", "-", true)})},
+      {"the window losing activation to another of its thread, and back: brought to the top first",
+       {"window", "a", "visible", "log", "go", "window", "b", "visible", "activate", "a"},
+       {"a", "b"},
+       concat({created("b"),
+               {"b s WM_SHOWWINDOW 1", "b s WM_WINDOWPOSCHANGING 0x43", "b s WM_WINDOWPOSCHANGED 0x1843",
+                "a s WM_NCACTIVATE 0", "a s WM_ACTIVATE 0 b", "b s WM_NCACTIVATE 1", "b s WM_ACTIVATE 1 a",
+                "a s WM_KILLFOCUS b", "b s WM_SETFOCUS a",
+                // a again
+                "b s WM_NCACTIVATE 0", "b s WM_ACTIVATE 0 a", "a s WM_WINDOWPOSCHANGING 0x3",
+                "a s WM_WINDOWPOSCHANGED 0x1803", "a s WM_NCACTIVATE 1", "a s WM_ACTIVATE 1 b",
+                "b s WM_KILLFOCUS a", "a s WM_SETFOCUS b"}})},
       {"SetFocus on another top-level window activates it; the same one twice does nothing",
-       {"window", "a", "visible", "window", "b", "visible", "focus", "a", "focus", "a", "state"},
-       "b",
-       concat({{"b s WM_GETMINMAXINFO", "b s WM_NCCREATE", "b s WM_NCCALCSIZE 0", "b s WM_CREATE"},
-               shown_active("b", "a", false, "a"),
-               {"b s WM_SIZE 0 292x173", "b s WM_MOVE 14,43", "b s WM_NCACTIVATE 0",
-                "b s WM_ACTIVATE 0 a", "b s WM_KILLFOCUS a"}})},
+       {"window", "a", "visible", "window", "b", "visible", "log", "go", "focus", "a", "focus", "a", "state"},
+       {"a", "b", "state"},
+       {"b s WM_NCACTIVATE 0", "b s WM_ACTIVATE 0 a", "a s WM_WINDOWPOSCHANGING 0x3",
+        "a s WM_WINDOWPOSCHANGED 0x1803", "a s WM_NCACTIVATE 1", "a s WM_ACTIVATE 1 b", "b s WM_KILLFOCUS a",
+        "a s WM_SETFOCUS b", "state active=a focus=a foreground=a"}},
+      {"SetActiveWindow(popup): brought to the top with SWP_NOSIZE|SWP_NOMOVE",
+       {"window", "pop", "popup", "window", "main", "visible", "show", "pop", "4", "log", "go", "setactive",
+        "pop"},
+       {"pop", "main"},
+       {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 pop", "pop s WM_WINDOWPOSCHANGING 0x3",
+        "pop s WM_WINDOWPOSCHANGED 0x1803", "pop s WM_NCACTIVATE 1", "pop s WM_ACTIVATE 1 main",
+        "main s WM_KILLFOCUS pop", "pop s WM_SETFOCUS main"}},
+      {"SetActiveWindow on a hidden window activates it",
+       {"window", "main", "visible", "window", "hid", "log", "go", "setactive", "hid", "state"},
+       {"main", "hid", "state"},
+       {"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 hid", "hid s WM_NCACTIVATE 1",
+        "hid s WM_ACTIVATE 1 main", "main s WM_KILLFOCUS hid", "hid s WM_SETFOCUS main",
+        "state active=hid focus=hid foreground=hid"}},
+      {"SetFocus on a child of an inactive window: the window is activated, then the child has the focus",
+       {"window", "a", "visible", "window", "kid", "visible", "child:a:3", "window", "b", "visible", "log",
+        "go", "focus", "kid"},
+       {"a", "b", "kid"},
+       {"b s WM_NCACTIVATE 0", "b s WM_ACTIVATE 0 a", "a s WM_WINDOWPOSCHANGING 0x3",
+        "a s WM_WINDOWPOSCHANGED 0x1803", "a s WM_NCACTIVATE 1", "a s WM_ACTIVATE 1 b", "b s WM_KILLFOCUS a",
+        "a s WM_SETFOCUS b", "a s WM_KILLFOCUS kid", "kid s WM_SETFOCUS a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     desktest::Machine m;
     start(m, c.args);
-    EXPECT_EQ(lines(m, c.window), c.expected);
+    EXPECT_EQ(after(m, "go", c.windows), c.expected);
+  }
+}
+
+// The CBT hook hears of each operation first, at Windows' points, and can refuse it.
+TEST(Activation, CbtHookSeesCreationActivationFocusMinMaxAndDestruction) {
+  desktest::Machine m;
+  start(m, {"cbt", "window", "main", "visible", "show", "main", "6", "show", "main", "9", "destroy", "main"});
+  EXPECT_EQ(after(m, "cbt CREATEWND main", {"main", "cbt"}),
+            (Seq{"main s WM_GETMINMAXINFO", "main s WM_NCCREATE", "main s WM_NCCALCSIZE 0", "main s WM_CREATE",
+                 "main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x43", "main s WM_WINDOWPOSCHANGED 0x1843",
+                 "cbt ACTIVATE main -", "main s WM_ACTIVATEAPP 1", "main s WM_NCACTIVATE 1",
+                 "main s WM_ACTIVATE 1 -", "cbt SETFOCUS main -", "main s WM_SETFOCUS -",
+                 // minimized
+                 "cbt MINMAX main 6", "main s WM_WINDOWPOSCHANGING 0x8030", "main s WM_GETMINMAXINFO",
+                 "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED 0x8030", "main s WM_MOVE -32000,-32000",
+                 "main s WM_SIZE 1 0x0", "main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 min -",
+                 "main s WM_ACTIVATEAPP 0", "cbt SETFOCUS - main", "main s WM_KILLFOCUS -",
+                 // restored
+                 "cbt MINMAX main 9", "main s WM_QUERYOPEN", "main s WM_WINDOWPOSCHANGING 0x8020",
+                 "main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED 0x8020",
+                 "main s WM_MOVE 14,43", "main s WM_SIZE 0 292x173", "cbt ACTIVATE main -",
+                 "main s WM_ACTIVATEAPP 1", "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -",
+                 "cbt SETFOCUS main -", "main s WM_SETFOCUS -",
+                 // destroyed
+                 "cbt DESTROYWND main", "main s WM_WINDOWPOSCHANGING 0x97", "main s WM_WINDOWPOSCHANGED 0x1897",
+                 "main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
+                 "cbt SETFOCUS - main", "main s WM_KILLFOCUS -", "main s WM_DESTROY", "main s WM_NCDESTROY"}));
+  struct Refusal {
+    const char* code;
+    std::vector<std::string> args;
+    std::string line;  // what shows the operation did not happen
+  };
+  for (const Refusal& r : {Refusal{"3", {"window", "main"}, "main create failed"},
+                           Refusal{"1", {"window", "main", "visible", "show", "main", "6", "info", "main"},
+                                   "iconic=0"},
+                           Refusal{"5", {"window", "main", "visible", "state"}, "state active=- focus=-"},
+                           Refusal{"4", {"window", "main", "destroy", "main", "info", "main"}, "ok=1"}}) {
+    SCOPED_TRACE(r.code);
+    desktest::Machine mr;
+    std::vector<std::string> args = {"cbt", std::string("refuse:") + r.code};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    start(mr, args);
+    Seq all = mr.trace();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const std::string& l) { return l.find(r.line) != std::string::npos; }))
+        << testing::PrintToString(all);
   }
 }
 
@@ -488,7 +628,7 @@ TEST(Activation, AcrossProcessesAndFromDesk) {
   EXPECT_EQ(tail("two", 4), (Seq{"two s WM_NCACTIVATE 0", "two s WM_ACTIVATE 0 -",
                                  "two s WM_ACTIVATEAPP 0", "two s WM_KILLFOCUS -"}));
   EXPECT_EQ(tail("one", 6),
-            (Seq{"one s WM_WINDOWPOSCHANGING -", "one s WM_WINDOWPOSCHANGED -",
+            (Seq{"one s WM_WINDOWPOSCHANGING 0x3", "one s WM_WINDOWPOSCHANGED 0x1803",
                  "one s WM_ACTIVATEAPP 1", "one s WM_NCACTIVATE 1", "one s WM_ACTIVATE 2 -",
                  "one s WM_SETFOCUS -"}));
   EXPECT_EQ(nlohmann::json::parse(m.must({"--json", "foreground"}))["hwnd"], one);
@@ -503,6 +643,102 @@ TEST(Activation, AcrossProcessesAndFromDesk) {
   Seq closing = lines(m, "two");
   EXPECT_NE(std::find(closing.begin(), closing.end(), "two p WM_SYSCOMMAND f060"), closing.end());
   EXPECT_NE(std::find(closing.begin(), closing.end(), "two s WM_CLOSE"), closing.end());
+}
+
+// ---- modal loops: dialog boxes and popup menus -------------------------------
+
+// The owner is disabled before the dialog is made; the dialog (its procedure
+// sees WM_SETFONT first) is shown, then activated, and its first control
+// takes the focus. EndDialog enables the owner before the dialog is hidden,
+// so activation goes back to it.
+TEST(ModalLoops, DialogBoxDisablesTheOwnerFirstAndActivatesItAgainAtTheEnd) {
+  desktest::Machine m;
+  start(m, {"window", "owner", "visible", "on", "dlg", "272", "post:dlg:1025:0", "on", "dlg", "1025",
+            "enddialog:7", "log", "go", "dialog", "dlg", "owner"});
+  EXPECT_EQ(after(m, "go", {"owner", "dlg", "ok", "dialog"}),
+            (Seq{"owner s WM_CANCELMODE", "owner s WM_KILLFOCUS -", "owner s WM_ENABLE 0",
+                 "dlg s WM_SETFONT", "dlg s WM_INITDIALOG", "dlg s WM_SHOWWINDOW 1",
+                 "dlg s WM_WINDOWPOSCHANGING 0x43", "dlg s WM_WINDOWPOSCHANGED 0x1843",
+                 "owner s WM_NCACTIVATE 0", "owner s WM_ACTIVATE 0 dlg", "dlg s WM_NCACTIVATE 1",
+                 "dlg s WM_ACTIVATE 1 owner", "ok s WM_SETFOCUS -",
+                 // EndDialog
+                 "dlg s WM_USER+1 0 0", "owner s WM_ENABLE 1", "ok s WM_KILLFOCUS dlg", "dlg s WM_SETFOCUS ok",
+                 "dlg s WM_WINDOWPOSCHANGING 0x97", "dlg s WM_WINDOWPOSCHANGED 0x1897", "dlg s WM_NCACTIVATE 0",
+                 "dlg s WM_ACTIVATE 0 owner", "owner s WM_WINDOWPOSCHANGING 0x3",
+                 "owner s WM_WINDOWPOSCHANGED 0x1803", "owner s WM_NCACTIVATE 1", "owner s WM_ACTIVATE 1 dlg",
+                 "dlg s WM_KILLFOCUS owner", "owner s WM_SETFOCUS dlg",
+                 // the loop ends; the hidden dialog goes
+                 "dlg s WM_DESTROY", "ok s WM_DESTROY", "ok s WM_NCDESTROY", "dlg s WM_NCDESTROY",
+                 "dialog dlg result 7"}));
+}
+
+// WM_QUIT ends a modal loop and is posted again for the program's own loop;
+// no window of the modal loop is handed it.
+TEST(ModalLoops, QuitEndsDialogsAndMenusAndReachesTheOuterLoop) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"a dialog box", {"window", "owner", "on", "dlg", "272", "quit:3", "dialog", "dlg", "owner"},
+       "dialog dlg result 0"},
+      {"a popup menu", {"window", "owner", "on", "owner", "0x211", "quit:3", "popup", "owner"}, "popup result 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktest::Machine m;
+    unsigned pid = start(m, c.args);
+    EXPECT_EQ(m.must({"wait", "exit", "--timeout", "20", std::to_string(pid)}),
+              "process " + std::to_string(pid) + " ended with exit code 3\n");
+    Seq all = m.trace();
+    auto result = std::find(all.begin(), all.end(), c.result);
+    ASSERT_NE(result, all.end()) << testing::PrintToString(all);
+    EXPECT_EQ(all.back(), "quit 3");
+    for (auto& l : all) EXPECT_EQ(l.find("WM_QUIT"), std::string::npos) << l;
+  }
+}
+
+TEST(ModalLoops, PopupMenuMessagesAndTheWaysItEnds) {
+  const Seq kOpen = {"owner s WM_ENTERMENULOOP 1", "owner s WM_INITMENU", "owner s WM_INITMENUPOPUP 0"};
+  const Seq kClose = {"owner s WM_CAPTURECHANGED -", "owner s WM_UNINITMENUPOPUP",
+                      "owner s WM_MENUSELECT ffff0000", "owner s WM_EXITMENULOOP 1", "popup result 1"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> reaction;  // "on owner MSG ACTION"
+    Seq expected;
+  };
+  const Case cases[] = {
+      {"EndMenu in WM_ENTERMENULOOP", {"0x211", "endmenu"}, concat({kOpen, kClose})},
+      {"EndMenu in WM_INITMENU", {"0x116", "endmenu"}, concat({kOpen, kClose})},
+      {"EndMenu in WM_INITMENUPOPUP", {"0x117", "endmenu"}, concat({kOpen, kClose})},
+      {"EndMenu when the loop is idle", {"0x121", "endmenu"}, concat({kOpen, {"owner s WM_ENTERIDLE 2"}, kClose})},
+      {"WM_CANCELMODE when the loop is idle", {"0x121", "cancelmode:owner"},
+       concat({kOpen,
+               {"owner s WM_ENTERIDLE 2", "owner s WM_CANCELMODE", "owner s WM_CAPTURECHANGED -",
+                "owner s WM_UNINITMENUPOPUP", "owner s WM_MENUSELECT ffff0000", "owner s WM_EXITMENULOOP 1",
+                "popup result 1"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktest::Machine m;
+    start(m, {"window", "owner", "visible", "on", "owner", c.reaction[0], c.reaction[1], "log", "go", "popup",
+              "owner"});
+    EXPECT_EQ(after(m, "go", {"owner", "popup"}), c.expected);
+  }
+  // Chosen with the desk: the selection as it moves, then the command.
+  desktest::Machine m;
+  start(m, {"window", "owner", "visible", "log", "go", "popup", "owner"});
+  m.must({"menu", "open", "More"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  m.must({"menu", "choose", "Two"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(after(m, "go", {"owner", "popup"}),
+            concat({kOpen,
+                    {"owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00900001", "owner s WM_INITMENUPOPUP 1",
+                     "owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00800065", "owner s WM_CAPTURECHANGED -",
+                     "owner s WM_UNINITMENUPOPUP", "owner s WM_UNINITMENUPOPUP", "owner s WM_MENUSELECT ffff0000",
+                     "owner s WM_EXITMENULOOP 1", "popup result 1", "owner p WM_COMMAND 101 0"}}));
 }
 
 // The user dragging a sizing border: what a drag sends, ending in the size
@@ -535,7 +771,7 @@ TEST(Sizing, ResizeFromDeskDragsTheBorderWithTheMouse) {
                  "main p WM_NCLBUTTONDOWN 17 309,219", "main s WM_SYSCOMMAND f000", "main s WM_GETMINMAXINFO",
                  "main s WM_ENTERSIZEMOVE"}));
   EXPECT_EQ(Seq(seq.end() - 6, seq.end()),
-            (Seq{"main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED -",
+            (Seq{"main s WM_GETMINMAXINFO", "main s WM_NCCALCSIZE 1", "main s WM_WINDOWPOSCHANGED 0x1014",
                  "main s WM_SIZE 0 392x223", "main s WM_CAPTURECHANGED -", "main s WM_EXITSIZEMOVE"}));
   EXPECT_NE(std::find(seq.begin(), seq.end(), "main s WM_SIZING 8 400x250"), seq.end());
   EXPECT_NE(m.desk({"resize", "0x7777", "10", "10"}).status, 0);
@@ -559,22 +795,22 @@ TEST(Mouse, ButtonAndCheckBoxClicksInWindowsOrder) {
        {},
        {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
         "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
-        "btn s WM_SETFOCUS main", "btn p WM_LBUTTONUP 0 36,15", "btn s WM_CAPTURECHANGED -",
-        "main s WM_COMMAND 7 0"}},
+        "btn s WM_SETFOCUS main", "btn s BM_SETSTATE 1", "btn p WM_LBUTTONUP 0 36,15", "btn s BM_SETSTATE 0",
+        "btn s WM_CAPTURECHANGED -", "main s WM_COMMAND 7 0"}},
       {"a push button released outside it: no click",
        "0",
        {"200 68"},
        {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
         "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
-        "btn s WM_SETFOCUS main", "btn p WM_MOUSEMOVE 1 176,15", "btn p WM_LBUTTONUP 0 176,15",
-        "btn s WM_CAPTURECHANGED -"}},
+        "btn s WM_SETFOCUS main", "btn s BM_SETSTATE 1", "btn p WM_MOUSEMOVE 1 176,15", "btn s BM_SETSTATE 0",
+        "btn p WM_LBUTTONUP 0 176,15", "btn s WM_CAPTURECHANGED -"}},
       {"a check box clicked",
        "3",
        {},
        {"btn s WM_NCHITTEST 60,68", "main s WM_PARENTNOTIFY WM_LBUTTONDOWN", "btn s WM_SETCURSOR 1 WM_LBUTTONDOWN",
         "main s WM_SETCURSOR 1 WM_LBUTTONDOWN", "btn p WM_LBUTTONDOWN 1 36,15", "main s WM_KILLFOCUS btn",
-        "btn s WM_SETFOCUS main", "btn p WM_LBUTTONUP 0 36,15", "btn s WM_CAPTURECHANGED -",
-        "main s WM_COMMAND 7 0"}},
+        "btn s WM_SETFOCUS main", "btn s BM_SETSTATE 1", "btn p WM_LBUTTONUP 0 36,15", "btn s BM_SETSTATE 0",
+        "btn s BM_SETCHECK 1", "btn s WM_CAPTURECHANGED -", "main s WM_COMMAND 7 0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -586,9 +822,11 @@ TEST(Mouse, ButtonAndCheckBoxClicksInWindowsOrder) {
     for (const auto& mv : c.moves) m.must({"mouse", "move", mv.substr(0, mv.find(' ')), mv.substr(mv.find(' ') + 1)});
     const std::string x = c.moves.empty() ? "60" : c.moves.back().substr(0, c.moves.back().find(' '));
     m.must({"mouse", "up", x, "68"});
+    // How often the button is drawn (the parent asked for its colours) is the look's matter.
     Seq seq;
     for (auto& l : m.trace())
-      if (l.rfind("btn ", 0) == 0 || l.rfind("main ", 0) == 0) seq.push_back(l);
+      if ((l.rfind("btn ", 0) == 0 || l.rfind("main ", 0) == 0) && l.find("WM_CTLCOLOR") == std::string::npos)
+        seq.push_back(l);
     EXPECT_EQ(seq, c.expected);
     std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
     main.pop_back();
@@ -612,10 +850,10 @@ TEST(Mouse, CaptionDragAndClickActivationInWindowsOrder) {
   EXPECT_EQ(lines(m, "main"),
             (Seq{"main s WM_NCHITTEST 150,30", "main s WM_SETCURSOR 2 WM_LBUTTONDOWN",
                  "main p WM_NCLBUTTONDOWN 2 150,30", "main s WM_SYSCOMMAND f010", "main s WM_GETMINMAXINFO",
-                 "main s WM_ENTERSIZEMOVE", "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING -",
-                 "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 19,48", "main s WM_MOVING",
-                 "main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -", "main s WM_MOVE 24,53",
-                 "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING -", "main s WM_WINDOWPOSCHANGED -",
+                 "main s WM_ENTERSIZEMOVE", "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING 0x15",
+                 "main s WM_WINDOWPOSCHANGED 0x815", "main s WM_MOVE 19,48", "main s WM_MOVING",
+                 "main s WM_WINDOWPOSCHANGING 0x15", "main s WM_WINDOWPOSCHANGED 0x815", "main s WM_MOVE 24,53",
+                 "main s WM_MOVING", "main s WM_WINDOWPOSCHANGING 0x15", "main s WM_WINDOWPOSCHANGED 0x815",
                  "main s WM_MOVE 30,59", "main s WM_CAPTURECHANGED -", "main s WM_EXITSIZEMOVE"}));
   std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
   main.pop_back();

@@ -10,8 +10,6 @@ namespace {
 
 using proto::Req;
 
-constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
-constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
 
 // The client rectangle a window rectangle leaves, by the window's style.
 void calc_client(HWND hwnd, RECT& r) {
@@ -30,21 +28,28 @@ void calc_client(HWND hwnd, RECT& r) {
   r.bottom = std::max(r.top, r.bottom - f.bottom);
 }
 
+// A size change of a sizeable or overlapped window asks for its limits; a
+// minimized one is held only to the largest size.
 void clamp_to_minmax(HWND hwnd, WINDOWPOS& wp) {
   if (wp.flags & SWP_NOSIZE) return;
   auto info = window_info(hwnd);
   if (!info || !((info->style & WS_THICKFRAME) || !(info->style & (WS_POPUP | WS_CHILD)))) return;
-  if (info->style & WS_MINIMIZE) return;
   MINMAXINFO mmi;
   default_minmax(hwnd, info->style, info->exstyle, mmi);
   send_message(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   if (info->style & WS_MAXIMIZE) return;
-  wp.cx = std::clamp<int>(wp.cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-  wp.cy = std::clamp<int>(wp.cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  wp.cx = std::min<int>(wp.cx, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  wp.cy = std::min<int>(wp.cy, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  if (info->style & WS_MINIMIZE) return;
+  wp.cx = std::max<int>(wp.cx, mmi.ptMinTrackSize.x);
+  wp.cy = std::max<int>(wp.cy, mmi.ptMinTrackSize.y);
 }
 
+// WM_MOVE and WM_SIZE come from here, for what changed; a change of state
+// (minimized, maximized, restored) tells the size in any case.
 void position_changed(HWND hwnd, const WINDOWPOS& wp) {
-  if ((wp.flags & SWP_NOCLIENTMOVE) && (wp.flags & SWP_NOCLIENTSIZE)) return;
+  bool size = !(wp.flags & SWP_NOCLIENTSIZE) || (wp.flags & SWP_STATECHANGED);
+  if ((wp.flags & SWP_NOCLIENTMOVE) && !size) return;
   auto info = window_info(hwnd);
   if (!info) return;
   POINT origin{0, 0};
@@ -54,18 +59,13 @@ void position_changed(HWND hwnd, const WINDOWPOS& wp) {
   if (!(wp.flags & SWP_NOCLIENTMOVE))
     send_message(hwnd, WM_MOVE, 0,
                  MAKELONG(info->client_left - origin.x, info->client_top - origin.y));
-  if (!(wp.flags & SWP_NOCLIENTSIZE)) {
+  if (size) {
     WPARAM type = (info->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
                   : (info->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
                                                 : SIZE_RESTORED;
     send_message(hwnd, WM_SIZE, type,
                  MAKELONG(info->client_right - info->client_left,
                           info->client_bottom - info->client_top));
-    // The window knows its size now; its first showing need not tell it again.
-    if (auto lw = local_window(hwnd); lw && lw->need_size) {
-      lw->need_size = false;
-      update_local_window(hwnd, *lw);
-    }
   }
 }
 
@@ -154,6 +154,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_ACTIVATE:
+      // An activated window takes the focus, unless it is an icon.
+      if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
+      return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
@@ -182,8 +186,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CANCELMODE:
-      // Whatever mode the window is in ends: a menu's loop, a drag holding the mouse.
-      EndMenu();
+      // Whatever mode the window is in ends: its menu's loop, a drag holding the mouse.
+      end_menu_of(hwnd);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_QUERYOPEN:

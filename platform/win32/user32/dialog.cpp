@@ -32,6 +32,7 @@ struct DialogState {
   bool own_font = false;        // made from the template: deleted with the dialog
   int base_x = 8, base_y = 16;  // dialog base units of the dialog's font
   HWND focus = nullptr;         // the dialog manager's own notion of the focus
+  bool enable_owner = true;     // EndDialog enables the owner (not one already disabled)
 };
 
 std::mutex g_lock;
@@ -155,10 +156,27 @@ HWND first_tab_stop(HWND dlg) {
   return nullptr;
 }
 
+// The dialog manager's focus: given to the control at once while the dialog
+// is active, else kept until the dialog is activated.
 void set_focus(HWND dlg, HWND ctl) {
   if (!ctl) return;
   update_state(dlg, [&](DialogState& s) { s.focus = ctl; });
-  if (&SetFocus) SetFocus(ctl);
+  if (&SetFocus && GetActiveWindow() == GetAncestor(dlg, GA_ROOT)) SetFocus(ctl);
+}
+
+// The focus comes back to the control that had it (or the first tab stop);
+// false when the dialog has no control to take it.
+bool restore_focus(HWND dlg) {
+  auto s = state_of(dlg);
+  HWND f = s && s->focus && IsWindow(s->focus) && IsChild(dlg, s->focus) ? s->focus : first_tab_stop(dlg);
+  if (!f) return false;
+  set_focus(dlg, f);
+  return true;
+}
+
+void save_focus(HWND dlg) {
+  HWND f = &GetFocus ? GetFocus() : nullptr;
+  if (f && IsChild(dlg, f)) update_state(dlg, [&](DialogState& s) { s.focus = f; });
 }
 
 HWND focus_in(HWND dlg) {
@@ -203,7 +221,11 @@ HFONT template_font(const DialogLayout& d) {
                      face.c_str());
 }
 
-HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGPROC proc, LPARAM param) {
+// Makes the dialog and its controls; WM_SETFONT and WM_INITDIALOG come to the
+// dialog procedure, and a template with WS_VISIBLE is shown (and activated)
+// after them. `owner_disabled`: the owner was disabled before the dialog.
+HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGPROC proc, LPARAM param,
+                        bool owner_disabled = false) {
   ensure_builtin_classes();
   if (!inst) inst = GetModuleHandleA(nullptr);
   HFONT font = template_font(d);
@@ -252,6 +274,7 @@ HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGP
       s.base_y = by;
       s.font = font;
       s.own_font = font != nullptr;
+      s.enable_owner = !owner_disabled && !(style & WS_CHILD);
       g_dialogs[hv(dlg)] = s;
     }
   }
@@ -281,6 +304,8 @@ HWND create_from_layout(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGP
   }
   HWND first = first_tab_stop(dlg);
   if (send_message(dlg, WM_INITDIALOG, value_of(first), param) && IsWindow(dlg)) set_focus(dlg, first_tab_stop(dlg));
+  if (IsWindow(dlg) && (d.style & WS_VISIBLE) && !(GetWindowLongA(dlg, GWL_STYLE) & WS_VISIBLE))
+    ShowWindow(dlg, SW_SHOWNORMAL);
   return IsWindow(dlg) ? dlg : nullptr;
 }
 
@@ -350,6 +375,17 @@ LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case DM_SETDEFID:
       update_state(hwnd, [&](DialogState& st) { st.defid = static_cast<UINT>(wp); });
       return TRUE;
+    case WM_ACTIVATE:
+      // The focus goes back to the control that had it, not to the dialog.
+      if (LOWORD(wp) == WA_INACTIVE)
+        save_focus(hwnd);
+      else if (!HIWORD(wp) && !restore_focus(hwnd))
+        return DefWindowProcA(hwnd, msg, wp, lp);
+      return 0;
+    case WM_SETFOCUS:
+      // Not while it ends: EndDialog gives the dialog itself the focus.
+      if (s && !s->ended) restore_focus(hwnd);
+      return 0;
     case WM_NEXTDLGCTL: {
       HWND to = lp ? reinterpret_cast<HWND>(wp) : next_tab(hwnd, focus_in(hwnd), wp != 0);
       set_focus(hwnd, to);
@@ -398,9 +434,7 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATEA tmpl, HWN
     SetLastError(1812 /* ERROR_RESOURCE_DATA_NOT_FOUND */);
     return nullptr;
   }
-  HWND dlg = create_from_layout(inst, d, parent, proc, param);
-  if (dlg && (d.style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOWNORMAL);
-  return dlg;
+  return create_from_layout(inst, d, parent, proc, param);
 }
 
 HWND WINAPI CreateDialogParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
@@ -411,26 +445,41 @@ HWND WINAPI CreateDialogParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  HWND dlg = create_from_layout(inst, d, parent, proc, param);
-  if (dlg && (d.style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOWNORMAL);
-  return dlg;
+  return create_from_layout(inst, d, parent, proc, param);
 }
 
-static INT_PTR run_modal(HWND dlg, HWND owner, bool visible) {
-  if (!dlg) return -1;
-  bool owner_enabled = owner && IsWindowEnabled(owner);
-  if (owner_enabled) EnableWindow(owner, FALSE);
-  // Shown when the loop starts, the normal way, so the window's own
-  // WM_WINDOWPOSCHANGING handling decides.
-  if (auto s0 = state_of(dlg); visible && s0 && !s0->ended && IsWindow(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
-  modal_loop([&] {
-    auto s = state_of(dlg);
-    return !s || s->ended || !IsWindow(dlg);
-  },
-             [&](MSG& m) { return IsDialogMessageA(dlg, &m) != 0; });
+// A modal dialog box, as Windows runs one: the owner is disabled before the
+// dialog is made; the dialog is shown, whatever its template says, when its
+// loop first finds the queue empty, and the owner hears WM_ENTERIDLE each
+// time it is; EndDialog ends the loop. WM_QUIT ends it too and is posted
+// again for the program's own loop.
+static INT_PTR dialog_box(HINSTANCE inst, const DialogLayout& d, HWND parent, DLGPROC proc, LPARAM param) {
+  HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+  bool disable = owner && IsWindowEnabled(owner);
+  if (disable) EnableWindow(owner, FALSE);
+  HWND dlg = create_from_layout(inst, d, owner, proc, param, owner && !disable);
+  if (!dlg) {
+    if (disable && IsWindow(owner)) EnableWindow(owner, TRUE);
+    return -1;
+  }
+  bool first_idle = true;
+  modal_loop(
+      [&] {
+        auto s = state_of(dlg);
+        return !s || s->ended || !IsWindow(dlg);
+      },
+      [&](MSG& m) { return IsDialogMessageA(dlg, &m) != 0; },
+      [&] {
+        if (first_idle && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOWNORMAL);
+        first_idle = false;
+        if (owner && !(d.style & DS_NOIDLEMSG) && IsWindow(dlg))
+          send_message(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, static_cast<LPARAM>(value_of(dlg)));
+      });
   auto s = state_of(dlg);
   INT_PTR result = s ? s->result : -1;
-  if (owner_enabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // A loop that ended without EndDialog (a quit, the dialog destroyed)
+  // leaves the owner as it found it.
+  if (disable && IsWindow(owner) && (!s || s->enable_owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
 }
@@ -442,8 +491,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATEA tmpl, HWN
     SetLastError(1812 /* ERROR_RESOURCE_DATA_NOT_FOUND */);
     return -1;
   }
-  HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-  return run_modal(create_from_layout(inst, d, owner, proc, param), owner, (d.style & WS_VISIBLE) != 0);
+  return dialog_box(inst, d, parent, proc, param);
 }
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
@@ -454,20 +502,37 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC
     SetLastError(ERROR_INVALID_DATA);
     return -1;
   }
-  HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-  return run_modal(create_from_layout(inst, d, owner, proc, param), owner, (d.style & WS_VISIBLE) != 0);
+  return dialog_box(inst, d, parent, proc, param);
 }
 
+// Windows' order: the owner is enabled again, the dialog takes the focus
+// from its control and is hidden, and activation returns to the owner.
 BOOL WINAPI EndDialog(HWND dlg, INT_PTR result) {
-  bool found = false;
+  bool found = false, enable_owner = false;
   update_state(dlg, [&](DialogState& s) {
     s.result = result;
     s.ended = true;
     found = true;
+    enable_owner = s.enable_owner;
+    s.enable_owner = false;
   });
   if (!found) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
+  }
+  HWND owner = GetWindow(dlg, GW_OWNER);
+  if (owner && enable_owner) EnableWindow(owner, TRUE);
+  if (own_window(dlg)) {
+    HWND f = &GetFocus ? GetFocus() : nullptr;
+    if (f && IsChild(dlg, f)) SetFocus(dlg);
+  }
+  SetWindowPos(dlg, nullptr, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (own_window(dlg) && GetActiveWindow() == dlg) {
+    if (owner)
+      SetForegroundWindow(owner);
+    else
+      activate_other(dlg, false);
   }
   // The loop may wait for a message; a sent one does not wake it.
   if (own_window(dlg)) wake_modal_loop();

@@ -1,11 +1,12 @@
-// Activation and focus. Each thread has its active and its focus window; the
-// desktop has one foreground window, kept by the session server, which also
-// tells another thread when its window gains or loses the foreground. The
-// messages are sent on the thread that owns the windows, in Windows' order:
-// the old window's WM_NCACTIVATE and WM_ACTIVATE(WA_INACTIVE), the new one
-// brought to the top, WM_ACTIVATEAPP when the thread gains or loses
-// activation, the new one's WM_NCACTIVATE and WM_ACTIVATE, then the focus
-// (WM_KILLFOCUS to the old focus, WM_SETFOCUS to the new).
+// Activation, focus and the mouse capture. Each thread has its active, focus
+// and capture windows; the desktop has one foreground window, kept by the
+// session server, which also tells another thread when its window gains or
+// loses the foreground. The messages are sent on the thread that owns the
+// windows, in Windows' order: the old window's WM_NCACTIVATE and
+// WM_ACTIVATE(WA_INACTIVE); the new one brought to the top, WM_ACTIVATEAPP
+// when the thread gains activation, its WM_NCACTIVATE and WM_ACTIVATE, whose
+// default handling gives it the focus. A thread that loses activation hears
+// WM_ACTIVATEAPP and loses the focus.
 #include <vector>
 
 #include "user32.h"
@@ -50,9 +51,28 @@ void send_activate_app(bool active, DWORD other_tid) {
     if (own_window(h)) send_message(h, WM_ACTIVATEAPP, active, static_cast<LPARAM>(other_tid));
 }
 
+std::vector<proto::WindowInfo> top_level_infos() {
+  proto::window_list_rep p;
+  if (!nt::call<Req::window_list>({}, p)) return {};
+  return std::move(p.windows);
+}
+
+// The first window of its band (topmost or not) in Z order.
+bool at_top(HWND hwnd) {
+  auto infos = top_level_infos();
+  DWORD band = 0;
+  for (auto& i : infos)
+    if (i.hwnd == hv(hwnd)) band = i.exstyle & WS_EX_TOPMOST;
+  for (auto& i : infos)
+    if ((i.exstyle & WS_EX_TOPMOST) == band) return i.hwnd == hv(hwnd);
+  return false;
+}
+
 HWND set_focus_here(HWND hwnd) {
   HWND prev = t_focus.focus;
   if (prev == hwnd) return prev;
+  if (cbt_refuses(HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(prev)))
+    return nullptr;
   t_focus.focus = hwnd;
   report();
   if (prev && IsWindow(prev)) send_message(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
@@ -62,18 +82,33 @@ HWND set_focus_here(HWND hwnd) {
   return prev;
 }
 
-bool activatable(HWND h, HWND leaving) {
-  if (h == leaving || !IsWindowVisible(h) || !IsWindowEnabled(h) || IsIconic(h)) return false;
-  return !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD);
+bool activatable(const proto::WindowInfo& i) {
+  return (i.style & WS_VISIBLE) && !(i.style & (WS_DISABLED | WS_MINIMIZE | WS_CHILD));
+}
+
+// The window that takes over from `leaving`: its owner when it can, else the
+// next window in Z order that is not among those it owns.
+HWND next_active(HWND leaving) {
+  auto infos = top_level_infos();
+  uint32_t owner = 0;
+  for (auto& i : infos)
+    if (i.hwnd == hv(leaving)) owner = i.owner;
+  for (auto& i : infos)
+    if (owner && i.hwnd == owner && activatable(i)) return hwnd_of(i.hwnd);
+  for (auto& i : infos)
+    if (i.hwnd != hv(leaving) && i.owner != hv(leaving) && activatable(i)) return hwnd_of(i.hwnd);
+  return nullptr;
 }
 
 }  // namespace
 
-HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus) {
+HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus_first) {
   HWND prev = t_focus.active;
-  if (prev == hwnd) {
-    if (hwnd && focus && !t_focus.focus && !IsIconic(hwnd)) set_focus_here(hwnd);
-    return prev;
+  if (prev == hwnd) return prev;
+  if (hwnd) {
+    CBTACTIVATESTRUCT cas{mode == WA_CLICKACTIVE, prev};
+    if (cbt_refuses(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cas)))
+      return nullptr;
   }
   if (prev && IsWindow(prev)) {
     send_message(prev, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
@@ -83,27 +118,20 @@ HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus) {
   if (hwnd && !IsWindow(hwnd)) hwnd = nullptr;
   t_focus.active = hwnd;
   report();
-  if (hwnd && GetTopWindow(nullptr) != hwnd)
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-  if (!prev && hwnd) send_activate_app(true, other_tid);
-  if (prev && !hwnd) send_activate_app(false, other_tid);
-  if (hwnd && IsWindow(hwnd)) {
-    send_message(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(prev));
-    send_message(hwnd, WM_ACTIVATE, MAKEWPARAM(mode, IsIconic(hwnd) ? 1 : 0),
-                 reinterpret_cast<LPARAM>(prev));
+  if (!hwnd) {
+    if (prev) send_activate_app(false, other_tid);
+    set_focus_here(nullptr);
+    return prev;
   }
-  if (focus) {
-    if (!hwnd) {
-      set_focus_here(nullptr);
-    } else if (t_focus.active == hwnd) {
-      // A handler of WM_ACTIVATE may have put the focus on a child already.
-      HWND f = t_focus.focus;
-      if (IsIconic(hwnd))
-        set_focus_here(nullptr);
-      else if (!f || !IsWindow(f) || root_of(f) != hwnd)
-        set_focus_here(hwnd);
-    }
-  }
+  // A window going out of sight (minimized) takes the focus with it first.
+  if (focus_first) set_focus_here(nullptr);
+  if (!at_top(hwnd)) bring_to_top(hwnd);
+  if (!prev) send_activate_app(true, other_tid);
+  if (t_focus.active != hwnd || !IsWindow(hwnd)) return prev;
+  send_message(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(prev));
+  send_message(hwnd, WM_ACTIVATE, MAKEWPARAM(mode, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(prev));
+  // The focus comes from the default handling of WM_ACTIVATE. A focus left
+  // in another top-level window's tree stays where it is, as on Windows.
   return prev;
 }
 
@@ -114,32 +142,39 @@ BOOL set_foreground(HWND hwnd, UINT mode) {
   if (!nt::call<Req::set_foreground>({hv(hwnd), mode}, p)) return FALSE;
   HWND top = root_of(hwnd);
   if (own_window(top))
-    set_active_here(top, mode, p.previous_tid, true);
+    set_active_here(top, mode, p.previous_tid, false);
   else if (p.previous && own_window(hwnd_of(p.previous)) && t_focus.active)
-    set_active_here(nullptr, WA_INACTIVE, p.tid, true);
+    set_active_here(nullptr, WA_INACTIVE, p.tid, false);
   return TRUE;
 }
 
 // The window `leaving` (hidden, minimized or destroyed) was active: the next
-// window in Z order that can be takes over, in whichever process it is.
-void activate_other(HWND leaving) {
+// window that can be takes over, in whichever process it is. A minimized one
+// gives up the focus before the next is activated.
+void activate_other(HWND leaving, bool focus_first) {
   if (t_focus.active != leaving) return;
-  proto::enum_windows_rep p;
-  HWND next = nullptr;
-  if (nt::call<Req::enum_windows>({}, p))
-    for (uint32_t h : p.hwnds)
-      if (activatable(hwnd_of(h), leaving)) {
-        next = hwnd_of(h);
-        break;
-      }
-  if (next && set_foreground(next, WA_ACTIVE)) return;
-  set_active_here(nullptr, WA_INACTIVE, 0, true);
+  HWND next = next_active(leaving);
+  if (next && own_window(next)) {
+    set_active_here(next, WA_ACTIVE, 0, focus_first);
+    return;
+  }
+  DWORD next_tid = next ? GetWindowThreadProcessId(next, nullptr) : 0;
+  set_active_here(nullptr, WA_INACTIVE, next_tid, false);
+  if (next) set_foreground(next, WA_ACTIVE);
 }
 
 // A window of this thread is going away: capture held by it or its children ends.
 void release_capture_in(HWND hwnd) {
   HWND c = t_focus.capture;
   if (c && (c == hwnd || IsChild(hwnd, c))) ReleaseCapture();
+}
+
+// A child going out of sight hands the focus it holds to its parent.
+void focus_leaves(HWND hwnd) {
+  HWND f = t_focus.focus;
+  if (!f || (f != hwnd && !IsChild(hwnd, f))) return;
+  HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+  set_focus_here(parent);
 }
 
 // A window of this thread is going away: it keeps neither activation nor focus.
@@ -160,10 +195,10 @@ void forget_window(HWND hwnd) {
 // WA_ACTIVE or WA_CLICKACTIVE) or took the foreground from it (mode 0).
 LRESULT activate_internal(HWND hwnd, WPARAM mode, LPARAM other_tid) {
   if (!mode) {
-    if (t_focus.active) set_active_here(nullptr, WA_INACTIVE, static_cast<DWORD>(other_tid), true);
+    if (t_focus.active) set_active_here(nullptr, WA_INACTIVE, static_cast<DWORD>(other_tid), false);
     return 0;
   }
-  set_active_here(root_of(hwnd), static_cast<UINT>(mode), static_cast<DWORD>(other_tid), true);
+  set_active_here(root_of(hwnd), static_cast<UINT>(mode), static_cast<DWORD>(other_tid), false);
   return 0;
 }
 
@@ -194,7 +229,8 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
     return nullptr;
   }
   if (hwnd && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) return nullptr;
-  return set_active_here(hwnd, WA_ACTIVE, 0, true);
+  // Hidden windows too: Windows activates what it is asked to.
+  return set_active_here(hwnd, WA_ACTIVE, 0, false);
 }
 
 HWND WINAPI GetActiveWindow(void) { return t_focus.active; }
@@ -210,9 +246,12 @@ HWND WINAPI SetFocus(HWND hwnd) {
     return nullptr;
   }
   HWND prev = t_focus.focus;
+  if (prev == hwnd) return prev;
+  // The top-level window is activated first (its default handling takes the
+  // focus), then the window asked for gets it.
   HWND top = root_of(hwnd);
   if (top != t_focus.active) set_active_here(top, WA_ACTIVE, 0, false);
-  if (t_focus.active != top) return nullptr;  // a handler refused
+  if (t_focus.active != top || !IsWindow(hwnd)) return nullptr;  // a handler refused
   set_focus_here(hwnd);
   return prev;
 }

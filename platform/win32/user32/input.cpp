@@ -1,6 +1,7 @@
 // The keyboard and the cursor: global keyboard hooks, which run in the
 // process that receives the key (their library loaded into it as Windows
 // does), character messages, the key state and the cursor position.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -55,6 +56,31 @@ struct Chain {
 };
 thread_local Chain t_chain;
 
+// Runs a chain, most recent hook first.
+LRESULT run_chain(const std::vector<proto::HookInfo>& hooks, int code, WPARAM wp, LPARAM lp) {
+  std::vector<HOOKPROC> procs;
+  for (const auto& h : hooks)
+    if (HOOKPROC proc = resolve(h)) procs.push_back(proc);
+  if (procs.empty()) return 0;
+  Chain saved = t_chain;
+  t_chain = {&procs, 0};
+  LRESULT r = procs[0](code, wp, lp);
+  t_chain = saved;
+  return r;
+}
+
+// The CBT hooks a thread runs are asked for again only when they may have
+// changed: hooks set or removed in this process, or a new count of the
+// machine's hooks seen with the thread's messages.
+std::atomic<uint32_t> g_local_hook_changes{0};
+struct CbtCache {
+  bool valid = false;
+  uint32_t serial = 0, local = 0;
+  std::vector<proto::HookInfo> hooks;
+};
+thread_local CbtCache t_cbt;
+thread_local uint32_t t_hooks_serial = 0;  // the machine's, as the thread last heard it
+
 // The keys as this thread has read them from its queue. GetKeyState answers
 // from it, as on Windows, so a key read after its modifier was released
 // still sees the modifier that was down with it. A key the thread has not
@@ -96,16 +122,27 @@ bool keyboard_hooks(const MSG& msg, bool remove) {
   if (remove) note_key(msg);
   proto::hook_list_rep p;
   if (!nt::call<Req::hook_list>({WH_KEYBOARD}, p) || p.hooks.empty()) return true;
-  std::vector<HOOKPROC> procs;
-  for (const auto& h : p.hooks)
-    if (HOOKPROC proc = resolve(h)) procs.push_back(proc);
-  if (procs.empty()) return true;
-  Chain saved = t_chain;
-  t_chain = {&procs, 0};
-  LRESULT r = procs[0](remove ? HC_ACTION : HC_NOREMOVE, msg.wParam, msg.lParam);
-  t_chain = saved;
+  LRESULT r = run_chain(p.hooks, remove ? HC_ACTION : HC_NOREMOVE, msg.wParam, msg.lParam);
   // A hook that returns nonzero keeps the key from the window.
   return !(remove && r != 0);
+}
+
+void hooks_serial_seen(uint32_t serial) { t_hooks_serial = serial; }
+
+bool cbt_refuses(int code, WPARAM wp, LPARAM lp) {
+  CbtCache& c = t_cbt;
+  uint32_t local = g_local_hook_changes.load();
+  if (!c.valid || c.serial != t_hooks_serial || c.local != local) {
+    proto::hook_list_rep p;
+    if (!nt::call<Req::hook_list>({WH_CBT}, p)) return false;
+    c.hooks = std::move(p.hooks);
+    c.serial = t_hooks_serial = p.serial;
+    c.local = local;
+    c.valid = true;
+  }
+  if (c.hooks.empty()) return false;
+  std::vector<proto::HookInfo> hooks = c.hooks;  // a hook may change them while it runs
+  return run_chain(hooks, code, wp, lp) != 0;
 }
 
 }  // namespace user32
@@ -138,16 +175,22 @@ HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD ti
   q.proc_name = exports::name_of(module, reinterpret_cast<const void*>(proc));
   proto::hook_set_rep p;
   if (!nt::call<Req::hook_set>(q, p)) return nullptr;
-  std::lock_guard g(g_hooks_lock);
-  hook_procs()[p.hook] = proc;
+  {
+    std::lock_guard g(g_hooks_lock);
+    hook_procs()[p.hook] = proc;
+  }
+  ++g_local_hook_changes;
   return reinterpret_cast<HHOOK>(static_cast<uintptr_t>(p.hook));
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
   uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hook));
   if (!nt::call<Req::hook_remove>({h})) return FALSE;
-  std::lock_guard g(g_hooks_lock);
-  hook_procs().erase(h);
+  {
+    std::lock_guard g(g_hooks_lock);
+    hook_procs().erase(h);
+  }
+  ++g_local_hook_changes;
   return TRUE;
 }
 

@@ -212,6 +212,7 @@ struct Tracking {
   UINT chosen = 0;
   bool keyboard = false;  // opened from the keyboard: mnemonics underlined
   bool bar = false;       // the first level is the owner's menu bar
+  bool notify() const { return !(flags & TPM_NONOTIFY); }
 };
 
 // The menu bar's item whose popup is open shows pressed in (-1: none).
@@ -274,21 +275,42 @@ void publish(const Tracking& t, size_t level) {
   nt::call<Req::menu_publish>(q);
 }
 
+// Closes the levels above `keep`: each popup's window goes, then the owner
+// hears WM_UNINITMENUPOPUP for it.
 void close_levels(Tracking& t, size_t keep) {
   while (t.levels.size() > keep) {
-    HWND w = t.levels.back().wnd;
+    Level l = t.levels.back();
     t.levels.pop_back();
-    nt::call<Req::menu_publish>({hv(w), 0, 0, {}});
-    DestroyWindow(w);
+    nt::call<Req::menu_publish>({hv(l.wnd), 0, 0, {}});
+    DestroyWindow(l.wnd);
+    bool is_bar = t.bar && t.levels.empty();
+    if (!is_bar && t.notify()) send_message(t.owner, WM_UNINITMENUPOPUP, value_of(l.menu), 0);
   }
 }
 
-bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, bool bar = false) {
-  if (!bar && !(t.flags & TPM_NONOTIFY))
-    send_message(t.owner, WM_INITMENUPOPUP, value_of(menu), MAKELONG(pos, FALSE));
+// A popup menu's window, sized to its items as they are now.
+HWND menu_window(HMENU menu, int x, int y) {
   {
     std::lock_guard l(g_lock);
-    if (!find_menu(menu)) return false;
+    if (!find_menu(menu)) return nullptr;
+  }
+  SIZE size = popup_layout(menu_entries(menu)).window;
+  return CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kPopupClass, "", WS_POPUP, x, y,
+                         size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Opens a level in `w` (made here when null): WM_INITMENUPOPUP first.
+bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, HWND w = nullptr) {
+  bool bar = t.bar && t.levels.empty();
+  if (!bar && t.notify()) send_message(t.owner, WM_INITMENUPOPUP, value_of(menu), MAKELONG(pos, FALSE));
+  bool exists;
+  {
+    std::lock_guard l(g_lock);
+    exists = find_menu(menu) != nullptr;
+  }
+  if (!exists || (!w && !(w = menu_window(menu, x, y)))) {
+    if (w) DestroyWindow(w);
+    return false;
   }
   // Sized to its items, after WM_INITMENUPOPUP has changed them.
   SIZE size = popup_layout(menu_entries(menu)).window;
@@ -307,16 +329,49 @@ bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, bool bar = fals
     x = std::max(0, std::min<int>(x, scr.width - size.cx));
     y = std::max(0, std::min<int>(y, scr.height - size.cy));
   }
-  HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kPopupClass, "", WS_POPUP, x, y,
-                           size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
-  if (!w) return false;
   t.levels.push_back({menu, w});
   // The bar itself is drawn by its frame; its loop window stays hidden.
   if (!bar)
-    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(w, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   publish(t, t.levels.size() - 1);
   return true;
+}
+
+bool menu_mouse(Tracking& t, const MSG& m);
+
+// The loop of an open menu, a popup or the menu bar, in Windows' order: the
+// menu's window is made, the owner takes the mouse capture and hears
+// WM_ENTERMENULOOP and WM_INITMENU, the first level opens, WM_ENTERIDLE comes
+// whenever the loop is idle; at the end the capture goes (WM_CAPTURECHANGED),
+// each popup closes (WM_UNINITMENUPOPUP), then WM_MENUSELECT with 0xFFFF and
+// WM_EXITMENULOOP. EndMenu, WM_CANCELMODE or a capture taken away end it.
+bool run_menu(Tracking& t, HMENU menu, int x, int y) {
+  HWND w = menu_window(menu, x, y);
+  if (!w) return false;
+  t_tracking = &t;
+  SetCapture(t.owner);
+  const bool captured = GetCapture() == t.owner;  // not for an owner of another thread
+  if (t.notify()) {
+    send_message(t.owner, WM_ENTERMENULOOP, !t.bar, 0);
+    send_message(t.owner, WM_INITMENU, value_of(menu), 0);
+  }
+  bool ok = open_level(t, menu, 0, x, y, w);
+  if (ok)
+    modal_loop([&] { return t.done || !IsWindow(t.owner) || (captured && GetCapture() != t.owner); },
+               // A popup menu follows the mouse; the bar's loop is told directly.
+               [&](MSG& m) { return !t.bar && menu_mouse(t, m); },
+               [&] {
+                 if (t.notify() && !t.levels.empty())
+                   send_message(t.owner, WM_ENTERIDLE, MSGF_MENU, static_cast<LPARAM>(value_of(t.levels[0].wnd)));
+               });
+  if (captured && GetCapture() == t.owner) ReleaseCapture();
+  close_levels(t, 0);
+  t_tracking = nullptr;
+  if (t.notify()) {
+    send_message(t.owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
+    send_message(t.owner, WM_EXITMENULOOP, !t.bar, 0);
+  }
+  return ok;
 }
 
 // What a click on an item does.
@@ -330,7 +385,9 @@ void activate(Tracking& t, size_t level, UINT pos) {
     item = *it;
   }
   if (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) return;  // cannot be chosen
-  send_message(t.owner, WM_MENUSELECT, MAKELONG(item.sub ? pos : item.id, (item.flags & 0xFFFF) | (item.sub ? MF_POPUP : 0)),
+  // The selected item is highlighted; a submenu's is named by its position.
+  send_message(t.owner, WM_MENUSELECT,
+               MAKELONG(item.sub ? pos : item.id, (item.flags & 0xFFFF) | MF_HILITE | (item.sub ? MF_POPUP : 0)),
                value_of(t.levels[level].menu));
   if (item.sub) {
     close_levels(t, level + 1);
@@ -491,23 +548,19 @@ void menu_bar_loop(HWND hwnd) {
   ensure_popup_class();
   Tracking t;
   t.owner = hwnd;
-  t.keyboard = true;
   t.bar = true;
-  t_tracking = &t;
+  t.keyboard = true;
   // The keyboard was used: the window underlines its mnemonics from now on.
   show_keyboard_cues(hwnd);
-  send_message(hwnd, WM_ENTERMENULOOP, FALSE, 0);
-  send_message(hwnd, WM_INITMENU, value_of(bar), 0);
   RECT r{};
   GetWindowRect(hwnd, &r);
-  bool ok = open_level(t, bar, 0, r.left, r.top, true);
-  if (ok) modal_loop([&] { return t.done || !IsWindow(hwnd); });
-  close_levels(t, 0);
+  run_menu(t, bar, r.left, r.top);
   press_bar_item(hwnd, bar, -1);
-  t_tracking = nullptr;
-  send_message(hwnd, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
-  send_message(hwnd, WM_EXITMENULOOP, FALSE, 0);
   if (t.chosen && IsWindow(hwnd)) PostMessageA(hwnd, WM_COMMAND, t.chosen, 0);
+}
+
+void end_menu_of(HWND owner) {
+  if (t_tracking && t_tracking->owner == owner) EndMenu();
 }
 
 HMENU menu_bar(HWND hwnd) {
@@ -791,28 +844,12 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
   Tracking t;
   t.owner = owner;
   t.flags = flags;
-  t_tracking = &t;
-  if (!(flags & TPM_NONOTIFY)) {
-    send_message(owner, WM_ENTERMENULOOP, TRUE, 0);
-    send_message(owner, WM_INITMENU, value_of(menu), 0);
-  }
   SIZE size = popup_layout(menu_entries(menu)).window;
   if (flags & TPM_RIGHTALIGN) x -= size.cx;
   else if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
   if (flags & TPM_BOTTOMALIGN) y -= size.cy;
   else if (flags & TPM_VCENTERALIGN) y -= size.cy / 2;
-  bool ok = open_level(t, menu, 0, x, y);
-  if (ok) {
-    SetCapture(t.levels.front().wnd);  // the mouse belongs to the menu while it is open
-    modal_loop([&] { return t.done || !IsWindow(owner); }, [&](MSG& m) { return menu_mouse(t, m); });
-  }
-  close_levels(t, 0);
-  t_tracking = nullptr;
-  if (!(flags & TPM_NONOTIFY)) {
-    send_message(owner, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
-    send_message(owner, WM_EXITMENULOOP, TRUE, 0);
-  }
-  if (!ok) return FALSE;
+  if (!run_menu(t, menu, x, y)) return FALSE;
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
   if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, t.chosen, 0);
   return TRUE;

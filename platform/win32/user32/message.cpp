@@ -173,7 +173,10 @@ uint32_t queue_call(uint32_t mode, bool remove, HWND filter, UINT min, UINT max,
   t.reply_data.clear();
   proto::get_message_rep p;
   uint32_t st = nt::channel().call<Req::get_message>(q, p);
-  if (st == 0) d = delivery_of(p);
+  if (st == 0) {
+    hooks_serial_seen(p.hooks_serial);
+    d = delivery_of(p);
+  }
   return st;
 }
 

@@ -5,12 +5,19 @@
 
 namespace user32 {
 
-bool modal_loop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter) {
+bool modal_loop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter,
+                const std::function<void()>& idle) {
   MSG m;
   while (!done()) {
+    // Each time the queue runs dry, the loop's owner hears of it before the wait.
+    if (idle && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      idle();
+      if (done()) break;
+    }
     int r = GetMessageA(&m, nullptr, 0, 0);
     if (r == 0) {
-      // The program's own loop must see the quit request too.
+      // The program's own loop must see the quit request too; no window of
+      // the modal one is handed WM_QUIT.
       PostQuitMessage(static_cast<int>(m.wParam));
       return false;
     }

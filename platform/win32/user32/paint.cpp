@@ -11,8 +11,6 @@
 namespace user32 {
 namespace {
 
-constexpr UINT SWP_NOCLIENTSIZE = 0x0800;  // added by SetWindowPos when the client keeps its size
-
 struct PaintState {
   RECT update{};       // bounding rectangle of the client area to paint, client coordinates
   bool client = false; // `update` holds something

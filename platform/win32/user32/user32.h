@@ -23,6 +23,13 @@ T pointer_of(uint32_t v) {
   return reinterpret_cast<T>(static_cast<uintptr_t>(v));
 }
 
+// Flags SetWindowPos adds to the WINDOWPOS of WM_WINDOWPOSCHANGED, and the one
+// a change of state (minimized, maximized, restored) carries; Windows' values,
+// kept out of the public header as Windows keeps them.
+inline constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
+inline constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
+inline constexpr UINT SWP_STATECHANGED = 0x8000;
+
 // The desktop window: the session server's first window, the same on every machine.
 inline constexpr uint32_t kDesktopWindow = 0x00010001u;
 
@@ -31,7 +38,6 @@ struct LocalWindow {
   WNDPROC proc = nullptr;
   DWORD tid = 0;
   ATOM atom = 0;
-  bool need_size = false;   // WM_SIZE and WM_MOVE are still due on first show
   bool destroying = false;
   bool has_normal = false;  // the restored rectangle of a minimized or maximized window
   RECT normal{};
@@ -80,9 +86,11 @@ void default_minmax(HWND hwnd, DWORD style, DWORD exstyle, MINMAXINFO& mmi);
 #include <functional>
 namespace user32 {
 // Runs the calling thread's messages until done() holds, giving each posted
-// message to filter first (true: consumed). False when WM_QUIT came (it is
-// posted again for the outer loop) or the queue failed.
-bool modal_loop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter = {});
+// message to filter first (true: consumed) and calling idle whenever the
+// queue is empty before it waits. False when WM_QUIT came (it is posted
+// again for the outer loop) or the queue failed.
+bool modal_loop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter = {},
+                const std::function<void()>& idle = {});
 // Wakes a modal loop of the calling thread that waits for a message.
 void wake_modal_loop();
 // The menu bar of a top-level window, null when it has none.
@@ -91,6 +99,8 @@ void forget_menu_bar(HWND hwnd);
 void attach_menu_bar(HWND hwnd, HMENU menu);
 // The menu bar's own modal loop, as the keyboard's menu key starts it.
 void menu_bar_loop(HWND hwnd);
+// Ends the calling thread's open menu when `owner` owns it (WM_CANCELMODE).
+void end_menu_of(HWND owner);
 // The classes every process has: Button, Static, Edit and the dialog class.
 void ensure_builtin_classes();
 // Text in the machine's ANSI code page.
@@ -110,12 +120,21 @@ namespace user32 {
 inline constexpr UINT kInternalSetActive = 0x80000003u;
 LRESULT activate_internal(HWND hwnd, WPARAM mode, LPARAM other_tid);
 // The calling thread's activation change, with its messages; returns the previous active window.
-HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus);
+// `focus_first`: the old focus is taken away before the new window is activated.
+HWND set_active_here(HWND hwnd, UINT mode, DWORD other_tid, bool focus_first);
 BOOL set_foreground(HWND hwnd, UINT mode);
 // `leaving` no longer can be active (hidden, minimized, destroyed).
-void activate_other(HWND leaving);
+void activate_other(HWND leaving, bool focus_first);
+// Brings a window to the top of its band without activating it.
+void bring_to_top(HWND hwnd);
 void forget_window(HWND hwnd);
 void release_capture_in(HWND hwnd);
+// A window going out of sight hands the focus it or its children hold to its parent.
+void focus_leaves(HWND hwnd);
+// Runs the CBT hooks; true when one refuses the operation.
+bool cbt_refuses(int code, WPARAM wp, LPARAM lp);
+// The count of the machine's hook changes, as the thread's queue reported it.
+void hooks_serial_seen(uint32_t serial);
 // Keyboard input retrieved from the queue: runs the keyboard hooks. False
 // when a hook swallowed it.
 bool keyboard_hooks(const MSG& msg, bool remove);

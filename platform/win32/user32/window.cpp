@@ -49,15 +49,15 @@ void send_destroy(HWND hwnd) {
     if (own_window(child)) send_destroy(child);
 }
 
-void send_nc_destroy(HWND hwnd) {
+// The last of a window: its children first, each unlinked from its parent
+// before it hears WM_NCDESTROY, then taken from the table.
+void final_destroy(HWND hwnd) {
   for (HWND child : children_of(hwnd))
-    if (own_window(child)) send_nc_destroy(child);
+    if (own_window(child)) final_destroy(child);
+  nt::call<Req::unlink_window>({hv(hwnd)});
   send_message(hwnd, WM_NCDESTROY, 0, 0);
-}
-
-void forget_tree(HWND hwnd) {
-  for (HWND child : children_of(hwnd)) forget_tree(child);
   remove_local_window(hwnd);
+  nt::call<Req::destroy_window>({hv(hwnd)});
 }
 
 int32_t get_long(HWND hwnd, int index, bool& ok) {
@@ -176,17 +176,21 @@ HWND WINAPI CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWOR
   lw.proc = class_proc(static_cast<ATOM>(p.atom));
   lw.tid = GetCurrentThreadId();
   lw.atom = static_cast<ATOM>(p.atom);
-  lw.need_size = overlapped;
   add_local_window(hwnd, lw);
-  if (!lw.proc) {  // a class of another process: its procedure is not here
+  auto abandon = [&](DWORD error) {  // before any message: the window never was
     nt::call<Req::destroy_window>({p.hwnd});
     remove_local_window(hwnd);
-    SetLastError(1407 /* ERROR_CANNOT_FIND_WND_CLASS */);
+    if (error) SetLastError(error);
     return nullptr;
-  }
+  };
+  if (!lw.proc) return abandon(1407 /* ERROR_CANNOT_FIND_WND_CLASS */);  // a class of another process
 
   CREATESTRUCTA cs{param, inst, menu, parent, cy, cx, y, x, static_cast<LONG>(create_style),
                    title, class_name, exstyle};
+  // The CBT hook sees the window first and may change where it goes, or refuse it.
+  CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+  if (cbt_refuses(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt)))
+    return abandon(0);
   if ((style & WS_THICKFRAME) || overlapped) {
     MINMAXINFO mmi;
     default_minmax(hwnd, create_style, exstyle, mmi);
@@ -216,7 +220,7 @@ HWND WINAPI CreateWindowExA(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWOR
   }
   if (!IsWindow(hwnd)) return nullptr;
   if (!overlapped) {
-    // Children and pop-ups learn their size at once; overlapped windows on first show.
+    // Children and pop-ups learn their size at once; overlapped windows when it changes.
     send_message(hwnd, WM_SIZE, SIZE_RESTORED,
                  MAKELONG(client.right - client.left, client.bottom - client.top));
     send_message(hwnd, WM_MOVE, 0, MAKELONG(client.left, client.top));
@@ -244,9 +248,12 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     return FALSE;
   }
   if (lw->destroying) return TRUE;
+  if (cbt_refuses(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0)) return FALSE;
   lw->destroying = true;
   update_local_window(hwnd, *lw);
 
+  // Windows' order: the parent hears of it, the window is hidden, activation
+  // and focus move on, owned windows go, then WM_DESTROY and WM_NCDESTROY.
   auto info = window_info(hwnd);
   bool child = info && (info->style & WS_CHILD);
   if (child) notify_parents(hwnd, WM_DESTROY);
@@ -257,7 +264,12 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
       SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
   }
-  // Windows it owns go first (those of this thread; the server disowns the others).
+  if (!IsWindow(hwnd)) return TRUE;
+  if (child)
+    focus_leaves(hwnd);
+  else
+    activate_other(hwnd, false);
+  // Windows it owns go next (those of this thread; the server disowns the others).
   if (!child) {
     proto::enum_windows_req q;
     q.tid = GetCurrentThreadId();
@@ -269,18 +281,16 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
       }
   }
   if (!IsWindow(hwnd)) return TRUE;
-  if (!child) activate_other(hwnd);  // when it was active though hidden
   release_capture_in(hwnd);
   forget_window(hwnd);
   send_destroy(hwnd);
   if (!IsWindow(hwnd)) return TRUE;
-  send_nc_destroy(hwnd);
-  if (HMENU bar = menu_bar(hwnd)) {  // a window's menu bar goes with it
+  HMENU bar = menu_bar(hwnd);  // a window's menu bar goes with it
+  final_destroy(hwnd);
+  if (bar) {
     forget_menu_bar(hwnd);
     DestroyMenu(bar);
   }
-  forget_tree(hwnd);
-  if (!nt::call<Req::destroy_window>({hv(hwnd)})) return IsWindow(hwnd) ? FALSE : TRUE;
   return TRUE;
 }
 
@@ -390,8 +400,14 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     set_long(hwnd, GWL_STYLE, style & ~WS_DISABLED);
     send_message(hwnd, WM_ENABLE, TRUE, 0);
   } else if (!enable && !was_disabled) {
-    // Focus leaves a disabled window; that comes with keyboard focus.
-    set_long(hwnd, GWL_STYLE, style | WS_DISABLED);
+    // A window being disabled ends its modes (menus, capture) and loses the
+    // focus before it hears of the change.
+    send_message(hwnd, WM_CANCELMODE, 0, 0);
+    if (own_window(hwnd)) {
+      HWND f = GetFocus();
+      if (f && (f == hwnd || IsChild(hwnd, f))) SetFocus(nullptr);
+    }
+    set_long(hwnd, GWL_STYLE, static_cast<LONG>(get_long(hwnd, GWL_STYLE, ok) | WS_DISABLED));
     send_message(hwnd, WM_ENABLE, FALSE, 0);
   }
   return was_disabled;

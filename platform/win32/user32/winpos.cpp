@@ -9,10 +9,6 @@ namespace {
 
 using proto::Req;
 
-// Flags SetWindowPos adds to the WINDOWPOS of WM_WINDOWPOSCHANGED.
-constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
-constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
-
 constexpr int kMinimizedX = -32000, kMinimizedY = -32000;
 
 // The screen position of the parent's client area, where the window's own
@@ -39,7 +35,9 @@ std::optional<Geometry> geometry(HWND hwnd, proto::WindowInfo* out = nullptr) {
   return g;
 }
 
-BOOL set_window_pos_here(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+// The position change of one window, with its messages. A top-level window
+// the change leaves visible is activated after it, when `activate` says so.
+BOOL set_window_pos_here(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool activate) {
   proto::WindowInfo info;
   auto g = geometry(hwnd, &info);
   if (!g) return FALSE;
@@ -90,16 +88,12 @@ BOOL set_window_pos_here(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     wp.flags |= SWP_NOCLIENTSIZE;
   if (client.left == g->client.left && client.top == g->client.top) wp.flags |= SWP_NOCLIENTMOVE;
   if (!set_window_rects(hwnd, wp.flags, wp.hwndInsertAfter, window, client)) return FALSE;
-  // A top-level window is activated before it hears of the change; one that
-  // was hidden or minimized hands activation on.
-  if (!(info.style & WS_CHILD)) {
-    if (wp.flags & SWP_HIDEWINDOW)
-      activate_other(hwnd);
-    else if (!(wp.flags & SWP_NOACTIVATE) && ((info.style & WS_VISIBLE) || (wp.flags & SWP_SHOWWINDOW)))
-      set_foreground(hwnd, WA_ACTIVE);  // not one that a handler kept hidden
-  }
   if (!IsWindow(hwnd)) return FALSE;
   send_message(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  // The change is complete before the window is activated; hiding a window
+  // with SetWindowPos leaves activation where it is.
+  if (activate && !(wp.flags & SWP_NOACTIVATE) && !(info.style & WS_CHILD) && IsWindowVisible(hwnd))
+    set_foreground(hwnd, WA_ACTIVE);
   return TRUE;
 }
 
@@ -109,105 +103,137 @@ void set_style_bits(HWND hwnd, DWORD set, DWORD clear) {
   nt::call<Req::set_window_long>({hv(hwnd), GWL_STYLE, (cur.value & ~clear) | set});
 }
 
+// ShowWindow on the window's own thread. The flags the window sees are
+// Windows': a top-level window is shown or hidden at the top of the Z order
+// (a child keeps its place and is never activated); a change of state
+// (minimized, maximized, restored) carries SWP_STATECHANGED and a new frame,
+// and asks the CBT hook first. Activation follows the position change.
 BOOL show_window_here(HWND hwnd, int cmd) {
   proto::WindowInfo info;
   auto g = geometry(hwnd, &info);
   auto lw = local_window(hwnd);
   if (!g || !lw) return FALSE;
-  bool was_visible = (info.style & WS_VISIBLE) != 0;
-  bool iconic = (info.style & WS_MINIMIZE) != 0, zoomed = (info.style & WS_MAXIMIZE) != 0;
-  UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  const bool was_visible = (info.style & WS_VISIBLE) != 0;
+  const bool iconic = (info.style & WS_MINIMIZE) != 0, zoomed = (info.style & WS_MAXIMIZE) != 0;
+  const bool child = (info.style & WS_CHILD) != 0;
+  const bool was_active = GetActiveWindow() == hwnd;
+  UINT flags = 0;
+  bool activate = false;
   RECT target = g->window;
-  auto keep_normal = [&] {
+  auto state_change = [&](UINT extra) {
+    if (cbt_refuses(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), cmd)) return false;
+    if (iconic && cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWMINNOACTIVE &&
+        cmd != SW_FORCEMINIMIZE && !send_message(hwnd, WM_QUERYOPEN, 0, 0))
+      return false;
     if (!iconic && !zoomed) {
       lw->normal = g->window;
       lw->has_normal = true;
     }
+    flags |= SWP_FRAMECHANGED | SWP_STATECHANGED | extra;
+    return true;
   };
   switch (cmd) {
     case SW_HIDE:
       if (!was_visible) return FALSE;
-      flags |= SWP_HIDEWINDOW;
+      flags = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
       break;
-    case SW_SHOWMINNOACTIVE:
     case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
     case SW_MINIMIZE:
     case SW_FORCEMINIMIZE:
-      flags |= SWP_SHOWWINDOW;
-      if (cmd == SW_SHOWMINIMIZED) flags &= ~SWP_NOACTIVATE;
-      if (!iconic) {
-        keep_normal();
-        set_style_bits(hwnd, WS_MINIMIZE, WS_MAXIMIZE);
-        target = {kMinimizedX, kMinimizedY, kMinimizedX + GetSystemMetrics(SM_CXMINIMIZED),
-                  kMinimizedY + GetSystemMetrics(SM_CYMINIMIZED)};
-        flags = (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | SWP_FRAMECHANGED;
+      flags = SWP_SHOWWINDOW;
+      activate = cmd == SW_SHOWMINIMIZED;
+      if (!activate) flags |= SWP_NOACTIVATE;
+      if (cmd == SW_SHOWMINNOACTIVE) flags |= SWP_NOZORDER;
+      if (iconic) {
+        if (was_visible) return TRUE;
+        flags |= SWP_NOSIZE | SWP_NOMOVE;
+        break;
       }
+      if (!state_change(0)) return was_visible;
+      // An activated icon keeps no focus: it goes before the change.
+      if (cmd == SW_SHOWMINIMIZED) SetFocus(child ? GetParent(hwnd) : nullptr);
+      set_style_bits(hwnd, WS_MINIMIZE, WS_MAXIMIZE);
+      target = {kMinimizedX, kMinimizedY, kMinimizedX + GetSystemMetrics(SM_CXMINIMIZED),
+                kMinimizedY + GetSystemMetrics(SM_CYMINIMIZED)};
       break;
     case SW_SHOWMAXIMIZED:
-      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
-      if (!zoomed) {
-        if (iconic && !send_message(hwnd, WM_QUERYOPEN, 0, 0)) return was_visible;
-        keep_normal();
+      flags = SWP_SHOWWINDOW;
+      activate = true;
+      if (zoomed) {
+        if (was_visible) return TRUE;
+        flags |= SWP_NOSIZE | SWP_NOMOVE;
+        break;
+      }
+      {
+        if (!state_change(0)) return was_visible;
         MINMAXINFO mmi;
         default_minmax(hwnd, info.style, info.exstyle, mmi);
         send_message(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
         set_style_bits(hwnd, WS_MAXIMIZE, WS_MINIMIZE);
         target = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
                   mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
-        flags = (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | SWP_FRAMECHANGED;
       }
       break;
-    case SW_SHOWNA:
-    case SW_SHOWNOACTIVATE:
-      flags |= SWP_SHOWWINDOW;
-      break;
     case SW_SHOW:
-      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
+    case SW_SHOWNA:
+      if (was_visible) return TRUE;  // nothing to do
+      flags = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+      activate = cmd == SW_SHOW;
+      if (!activate) flags |= SWP_NOACTIVATE;
       break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
-      flags = (flags | SWP_SHOWWINDOW) & ~SWP_NOACTIVATE;
-      if (iconic || zoomed) {
-        if (iconic && !send_message(hwnd, WM_QUERYOPEN, 0, 0)) return was_visible;
-        set_style_bits(hwnd, 0, WS_MINIMIZE | WS_MAXIMIZE);
-        if (lw->has_normal) target = lw->normal;
-        flags = (flags & ~(SWP_NOSIZE | SWP_NOMOVE)) | SWP_FRAMECHANGED;
+    case SW_SHOWNOACTIVATE:
+      flags = SWP_SHOWWINDOW;
+      activate = cmd != SW_SHOWNOACTIVATE;
+      if (!activate) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
+      if (!iconic && !zoomed) {
+        if (was_visible) return TRUE;
+        flags |= SWP_NOSIZE | SWP_NOMOVE;
+        break;
       }
+      if (!state_change(0)) return was_visible;
+      set_style_bits(hwnd, 0, WS_MINIMIZE | WS_MAXIMIZE);
+      if (lw->has_normal) target = lw->normal;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
+  if (child) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
   update_local_window(hwnd, *lw);
+  // A show that changes the window's state says so with SWP_STATECHANGED
+  // alone; SW_SHOWMAXIMIZED never sends WM_SHOWWINDOW.
   bool show = cmd != SW_HIDE;
-  if (show != was_visible) {
+  if (show != was_visible && cmd != SW_SHOWMAXIMIZED && !(flags & SWP_STATECHANGED)) {
     send_message(hwnd, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(hwnd)) return was_visible;
   }
-  set_window_pos_here(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                      target.bottom - target.top, flags);
-  if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_FORCEMINIMIZE)
-    activate_other(hwnd);
-  // An overlapped window learns its size and place on its first showing.
-  lw = local_window(hwnd);
-  if (show && lw && lw->need_size && IsWindow(hwnd)) {
-    lw->need_size = false;
-    update_local_window(hwnd, *lw);
-    auto ng = geometry(hwnd, &info);
-    if (ng) {
-      WPARAM type = (info.style & WS_MINIMIZE)   ? SIZE_MINIMIZED
-                    : (info.style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
-                                                 : SIZE_RESTORED;
-      send_message(hwnd, WM_SIZE, type,
-                   MAKELONG(ng->client.right - ng->client.left, ng->client.bottom - ng->client.top));
-      send_message(hwnd, WM_MOVE, 0, MAKELONG(ng->client.left, ng->client.top));
-    }
+  set_window_pos_here(hwnd, HWND_TOP, target.left, target.top, target.right - target.left,
+                      target.bottom - target.top, flags, false);
+  if (!IsWindow(hwnd)) return was_visible;
+  if (cmd == SW_HIDE) {
+    if (child)
+      focus_leaves(hwnd);  // the parent takes the focus a hidden child held
+    else if (was_active)
+      activate_other(hwnd, false);
+  } else if (activate && !child && IsWindowVisible(hwnd)) {
+    set_foreground(hwnd, WA_ACTIVE);
+    // An active icon restored takes the focus it had none of.
+    if (iconic && was_active && !GetFocus() && !IsIconic(hwnd)) SetFocus(hwnd);
+  } else if (!activate && was_active && (info.style & WS_MINIMIZE) == 0 && IsIconic(hwnd)) {
+    activate_other(hwnd, true);  // a minimized window hands activation on, the focus first
   }
   return was_visible;
 }
 
 }  // namespace
+
+void bring_to_top(HWND hwnd) {
+  set_window_pos_here(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE, false);
+}
 
 bool set_window_rects(HWND hwnd, UINT flags, HWND after, const RECT& w, const RECT& c) {
   proto::set_window_pos_req q;
@@ -265,7 +291,7 @@ LRESULT handle_internal(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kInternalSetWindowPos && lp) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
     return set_window_pos_here(hwnd, pos->hwndInsertAfter, pos->x, pos->y, pos->cx, pos->cy,
-                               pos->flags);
+                               pos->flags, true);
   }
   return 0;
 }
@@ -304,7 +330,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     return static_cast<BOOL>(
         send_message(hwnd, kInternalSetWindowPos, 0, reinterpret_cast<LPARAM>(&wp)));
   }
-  return set_window_pos_here(hwnd, after, x, y, cx, cy, flags);
+  return set_window_pos_here(hwnd, after, x, y, cx, cy, flags, true);
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {

@@ -22,7 +22,12 @@
 //   killtimer NAME ID           KillTimer
 //   on NAME MSG ACTION          when NAME receives MSG (a number): ACTION is
 //                               send:TARGET:MSG:WP, post:TARGET:MSG:WP, quit:CODE,
-//                               destroy, show:SW, killtimer:ID, copydata:TARGET:TAG:TEXT
+//                               destroy, show:SW, killtimer:ID, copydata:TARGET:TAG:TEXT,
+//                               enddialog:CODE, click:CONTROL (BM_CLICK), setcheck:CONTROL:N
+//                               (BM_SETCHECK, then logs "CONTROL check N"), endmenu,
+//                               cancelmode:TARGET, setactive:TARGET, focus:TARGET,
+//                               where:PARENT (logs whether GetParent and PARENT's child
+//                               list still find the window)
 //   send TARGET MSG WP LP       SendMessageA to a top-level window found by title
 //   notify TARGET MSG WP LP     SendNotifyMessageA
 //   post TARGET MSG WP LP       PostMessageA
@@ -39,6 +44,18 @@
 //   state                       log the active, focus and foreground windows
 //   hook LIBRARY                load it and set its keyboard hook (modlib_key_hook) globally
 //   unhook                      remove that hook
+//   cbt [refuse:CODE]           a CBT hook on this thread logging "cbt <CODE> ..."; with
+//                               refuse it answers 1 for that hook code (a number)
+//   eat NAME MSG                NAME's procedure does not pass MSG on to DefWindowProc
+//   enable NAME 0|1             EnableWindow
+//   capture NAME                SetCapture; "release" ReleaseCapture
+//   dialog NAME [OWNER]         DialogBoxIndirectParam of a visible dialog titled NAME: an
+//                               OK button "ok" (1), auto radio buttons "r1" "r2" "r3"
+//                               (11-13, r1 checked), check boxes "cb" (20) and "c3" (21,
+//                               three states); the dialog procedure and the controls log
+//                               as their names; logs "dialog NAME result N" at the end
+//   popup OWNER                 TrackPopupMenu of "One" (100) and "More" > "Two" (101)
+//                               owned by OWNER; logs "popup result N"
 //   log TEXT                    a line of its own
 //   quit CODE                   PostQuitMessage
 //   exit CODE                   ExitProcess at once, without the loop
@@ -47,6 +64,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +77,10 @@ const char kClass[] = "WinProbe";
 std::map<HWND, std::string> g_names;
 std::map<std::string, HWND> g_windows;
 std::map<std::string, bool> g_veto;
+std::map<std::string, std::set<UINT>> g_eaten;  // messages a window does not pass on
+std::map<HWND, WNDPROC> g_control_procs;        // subclassed controls' own procedures
+HHOOK g_cbt = nullptr;
+int g_cbt_refuse = -1;
 std::multimap<std::pair<std::string, UINT>, std::string> g_reactions;
 const char* g_creating = "";
 const MSG* g_dispatching = nullptr;
@@ -142,14 +164,24 @@ const char* message_name(UINT m) {
     case WM_NCMOUSEMOVE: return "WM_NCMOUSEMOVE";
     case WM_NCLBUTTONDOWN: return "WM_NCLBUTTONDOWN";
     case WM_NCLBUTTONUP: return "WM_NCLBUTTONUP";
+    case WM_CANCELMODE: return "WM_CANCELMODE";
+    case WM_ENTERIDLE: return "WM_ENTERIDLE";
+    case WM_INITMENU: return "WM_INITMENU";
+    case WM_INITMENUPOPUP: return "WM_INITMENUPOPUP";
+    case WM_UNINITMENUPOPUP: return "WM_UNINITMENUPOPUP";
+    case WM_MENUSELECT: return "WM_MENUSELECT";
+    case WM_ENTERMENULOOP: return "WM_ENTERMENULOOP";
+    case WM_EXITMENULOOP: return "WM_EXITMENULOOP";
+    case WM_SETFONT: return "WM_SETFONT";
+    case WM_INITDIALOG: return "WM_INITDIALOG";
+    case WM_GETDLGCODE: return "WM_GETDLGCODE";
+    case WM_CTLCOLORSTATIC: return "WM_CTLCOLORSTATIC";
+    case WM_CTLCOLORBTN: return "WM_CTLCOLORBTN";
+    case BM_CLICK: return "BM_CLICK";
+    case BM_SETCHECK: return "BM_SETCHECK";
+    case BM_SETSTATE: return "BM_SETSTATE";
   }
   return nullptr;
-}
-
-std::string swp_text(UINT flags) {
-  if (flags & SWP_SHOWWINDOW) return "show";
-  if (flags & SWP_HIDEWINDOW) return "hide";
-  return "-";
 }
 
 // A window by its probe name, "-" for none, "other" for one of another process.
@@ -168,10 +200,7 @@ std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SIZE: return fmt("%u %ux%u", wp, LOWORD(lp), HIWORD(lp));
     case WM_MOVE: return fmt("%d,%d", static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
     case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED: {
-      auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
-      return swp_text(pos->flags);
-    }
+    case WM_WINDOWPOSCHANGED: return fmt("%#x", reinterpret_cast<const WINDOWPOS*>(lp)->flags);
     case WM_NCCALCSIZE: return fmt("%u", wp);
     case WM_SIZING: {
       auto* r = reinterpret_cast<const RECT*>(lp);
@@ -209,6 +238,12 @@ std::string details(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       return fmt("%d %s", static_cast<short>(LOWORD(lp)), n ? n : "-");
     }
     case WM_CAPTURECHANGED: return window_name(reinterpret_cast<HWND>(lp));
+    case WM_ENTERIDLE: return fmt("%u", wp);
+    case WM_MENUSELECT: return fmt("%08x", wp);
+    case WM_INITMENUPOPUP: return fmt("%u", LOWORD(lp));
+    case WM_ENTERMENULOOP: case WM_EXITMENULOOP: return fmt("%u", wp);
+    case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: return window_name(reinterpret_cast<HWND>(lp));
+    case BM_SETCHECK: case BM_SETSTATE: return fmt("%d", static_cast<int>(wp));
   }
   if (m >= WM_USER) return fmt("%u %ld", wp, lp);
   (void)hwnd;
@@ -222,12 +257,18 @@ HWND target(const std::string& name) {
 }
 
 void run_action(HWND self, const std::string& action);
+LRESULT CALLBACK control_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp);
 
-LRESULT CALLBACK probe_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+// Logs a message a window of the probe receives and runs the reactions set
+// for it; the window's name is learnt on its first message.
+std::string seen(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   bool posted = g_dispatching && g_dispatching->hwnd == hwnd && g_dispatching->message == m;
   g_dispatching = nullptr;
   auto it = g_names.find(hwnd);
-  if (it == g_names.end()) it = g_names.emplace(hwnd, g_creating).first;
+  if (it == g_names.end()) {
+    it = g_names.emplace(hwnd, g_creating).first;
+    if (*g_creating) g_windows[g_creating] = hwnd;
+  }
   const std::string name = it->second;
   if (const char* n = message_name(m)) {
     std::string d = details(hwnd, m, wp, lp);
@@ -241,16 +282,56 @@ LRESULT CALLBACK probe_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   std::vector<std::string> actions;
   for (auto r = range.first; r != range.second; ++r) actions.push_back(r->second);
   for (auto& a : actions) run_action(hwnd, a);
-  if (m == WM_NCDESTROY) {
-    g_windows.erase(name);
-    g_names.erase(hwnd);
-    bool any = false;
-    for (auto& [n, h] : g_windows) any |= !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD);
-    if (!any) PostQuitMessage(0);
-  }
+  return name;
+}
+
+void forget(HWND hwnd, const std::string& name) {
+  g_windows.erase(name);
+  g_names.erase(hwnd);
+  bool any = false;
+  for (auto& [n, h] : g_windows) any |= !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD);
+  if (!any) PostQuitMessage(0);
+}
+
+LRESULT CALLBACK probe_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  const std::string name = seen(hwnd, m, wp, lp);
+  if (m == WM_NCDESTROY) forget(hwnd, name);
   if (m == WM_COPYDATA) return TRUE;
   if (m >= WM_USER && m < 0x10000) return static_cast<LRESULT>(wp) + 1;  // for the sender's log
+  if (g_eaten[name].count(m)) return 0;
   return DefWindowProcA(hwnd, m, wp, lp);
+}
+
+// The dialog procedure: everything is left to the dialog manager.
+INT_PTR CALLBACK probe_dialog(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  const std::string name = seen(hwnd, m, wp, lp);
+  if (m == WM_INITDIALOG) {
+    g_creating = "";
+    // The controls log too, from here on, under their own names.
+    const char* names[] = {"ok", "r1", "r2", "r3", "cb", "c3"};
+    const int ids[] = {IDOK, 11, 12, 13, 20, 21};
+    for (int i = 0; i < 6; ++i) {
+      HWND c = GetDlgItem(hwnd, ids[i]);
+      g_names[c] = names[i];
+      g_windows[names[i]] = c;
+      g_control_procs[c] = reinterpret_cast<WNDPROC>(SetWindowLongA(c, GWL_WNDPROC, reinterpret_cast<LONG>(control_proc)));
+    }
+    CheckRadioButton(hwnd, 11, 13, 11);
+  }
+  if (m == WM_NCDESTROY) forget(hwnd, name);
+  return FALSE;
+}
+
+// A built-in control logs its messages and runs its reactions as the probe's own windows do.
+LRESULT CALLBACK control_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  WNDPROC own = g_control_procs[hwnd];
+  const std::string name = seen(hwnd, m, wp, lp);
+  if (m == WM_NCDESTROY) {
+    g_control_procs.erase(hwnd);
+    g_windows.erase(name);
+    g_names.erase(hwnd);
+  }
+  return CallWindowProcA(own, hwnd, m, wp, lp);
 }
 
 void CALLBACK probe_timer(HWND, UINT, UINT_PTR id, DWORD time) {
@@ -283,6 +364,25 @@ void run_action(HWND self, const std::string& action) {
     KillTimer(self, num(a[1]));
   } else if (what == "copydata" && a.size() == 4) {
     send_copydata(self, a[1], num(a[2]), a[3]);
+  } else if (what == "enddialog" && a.size() == 2) {
+    EndDialog(self, num(a[1]));
+  } else if (what == "click" && a.size() == 2) {
+    SendMessageA(target(a[1]), BM_CLICK, 0, 0);
+  } else if (what == "setcheck" && a.size() == 3) {
+    SendMessageA(target(a[1]), BM_SETCHECK, num(a[2]), 0);
+    log(fmt("%s check %ld", a[1].c_str(), SendMessageA(target(a[1]), BM_GETCHECK, 0, 0)));
+  } else if (what == "endmenu") {
+    EndMenu();
+  } else if (what == "cancelmode" && a.size() == 2) {
+    SendMessageA(target(a[1]), WM_CANCELMODE, 0, 0);
+  } else if (what == "setactive" && a.size() == 2) {
+    SetActiveWindow(target(a[1]));
+  } else if (what == "focus" && a.size() == 2) {
+    SetFocus(target(a[1]));
+  } else if (what == "where" && a.size() == 2) {
+    bool listed = false;
+    for (HWND c = GetWindow(target(a[1]), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) listed |= c == self;
+    log(fmt("%s where parent=%s listed=%d", self_name.c_str(), window_name(GetParent(self)).c_str(), listed));
   } else {
     log("bad action " + action);
   }
@@ -295,23 +395,6 @@ bool register_class() {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = kClass;
   return RegisterClassExA(&wc) != 0;
-}
-
-std::map<HWND, WNDPROC> g_subclassed;
-
-// A built-in control's messages are logged as the probe's own are.
-LRESULT CALLBACK control_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  bool posted = g_dispatching && g_dispatching->hwnd == hwnd && g_dispatching->message == m;
-  g_dispatching = nullptr;
-  auto it = g_names.find(hwnd);
-  if (it != g_names.end())
-    if (const char* n = message_name(m)) {
-      std::string d = details(hwnd, m, wp, lp);
-      log(it->second + (posted ? " p " : " s ") + n + (d.empty() ? "" : " " + d));
-    }
-  WNDPROC old = g_subclassed[hwnd];
-  if (m == WM_NCDESTROY) g_subclassed.erase(hwnd);
-  return CallWindowProcA(old, hwnd, m, wp, lp);
 }
 
 // "button:PARENT:ID:STYLE": a Button of that style (hex BS_ value) at 10,10 in PARENT, 100x30.
@@ -327,7 +410,7 @@ HWND create_button(const std::string& name, const std::string& desc) {
   }
   g_windows[name] = h;
   g_names[h] = name;
-  g_subclassed[h] = reinterpret_cast<WNDPROC>(SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(control_proc)));
+  g_control_procs[h] = reinterpret_cast<WNDPROC>(SetWindowLongA(h, GWL_WNDPROC, reinterpret_cast<LONG>(control_proc)));
   return h;
 }
 
@@ -375,6 +458,79 @@ void info(const std::string& name) {
           name.c_str(), ok, cls, title, w.left, w.top, w.right, w.bottom, c.right, c.bottom,
           IsWindowVisible(h), IsIconic(h), IsWindowEnabled(h), pid == GetCurrentProcessId(),
           tid != 0));
+}
+
+LRESULT CALLBACK cbt_proc(int code, WPARAM wp, LPARAM lp) {
+  HWND h = reinterpret_cast<HWND>(wp);
+  switch (code) {
+    case HCBT_CREATEWND: {
+      const CREATESTRUCTA* cs = reinterpret_cast<const CBT_CREATEWNDA*>(lp)->lpcs;
+      log(fmt("cbt CREATEWND %s", cs->lpszName ? cs->lpszName : "-"));
+      break;
+    }
+    case HCBT_ACTIVATE:
+      log(fmt("cbt ACTIVATE %s %s", window_name(h).c_str(),
+              window_name(reinterpret_cast<const CBTACTIVATESTRUCT*>(lp)->hWndActive).c_str()));
+      break;
+    case HCBT_SETFOCUS:
+      log(fmt("cbt SETFOCUS %s %s", window_name(h).c_str(), window_name(reinterpret_cast<HWND>(lp)).c_str()));
+      break;
+    case HCBT_MINMAX: log(fmt("cbt MINMAX %s %u", window_name(h).c_str(), LOWORD(lp))); break;
+    case HCBT_DESTROYWND: log(fmt("cbt DESTROYWND %s", window_name(h).c_str())); break;
+  }
+  if (code == g_cbt_refuse) return 1;
+  return CallNextHookEx(g_cbt, code, wp, lp);
+}
+
+// A dialog template in memory, as a program builds one.
+struct DialogTemplate {
+  std::vector<WORD> w;
+  void dword(DWORD d) {
+    w.push_back(LOWORD(d));
+    w.push_back(HIWORD(d));
+  }
+  void text(const char* t) {
+    do w.push_back(static_cast<BYTE>(*t)); while (*t++);
+  }
+  void align() {
+    if (w.size() % 2) w.push_back(0);
+  }
+  void item(DWORD style, short x, short y, short cx, short cy, WORD id, const char* t) {
+    align();
+    dword(style | WS_CHILD | WS_VISIBLE);
+    dword(0);
+    for (short v : {x, y, cx, cy}) w.push_back(static_cast<WORD>(v));
+    w.push_back(id);
+    w.push_back(0xFFFF);
+    w.push_back(0x0080);  // Button
+    text(t);
+    w.push_back(0);  // no creation data
+  }
+};
+
+INT_PTR run_dialog(const std::string& name, HWND owner) {
+  DialogTemplate t;
+  t.dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT);
+  t.dword(0);
+  t.w.push_back(6);  // items
+  for (short v : {10, 10, 180, 100}) t.w.push_back(static_cast<WORD>(v));
+  t.w.push_back(0);  // no menu
+  t.w.push_back(0);  // the dialog class
+  t.text(name.c_str());
+  t.w.push_back(8);
+  t.text("MS Sans Serif");
+  t.item(BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 120, 10, 50, 14, IDOK, "OK");
+  t.item(BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 10, 60, 10, 11, "One");
+  t.item(BS_AUTORADIOBUTTON, 10, 24, 60, 10, 12, "Two");
+  t.item(BS_AUTORADIOBUTTON, 10, 38, 60, 10, 13, "Three");
+  t.item(BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 10, 60, 60, 10, 20, "Check");
+  t.item(BS_AUTO3STATE | WS_TABSTOP, 10, 74, 60, 10, 21, "Three states");
+  t.align();
+  g_creating = name.c_str();
+  INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.w.data()),
+                                      owner, probe_dialog, 0);
+  g_creating = "";
+  return r;
 }
 
 // Returns the number of arguments used, 0 for an unknown command.
@@ -487,6 +643,37 @@ size_t command(const std::vector<std::string>& a, size_t i) {
     return 2;
   }
   if (c == "unhook") return log(fmt("unhook %d", UnhookWindowsHookEx(g_hook))), 1;
+  if (c == "cbt") {
+    size_t used = 1;
+    if (arg(1).rfind("refuse:", 0) == 0) {
+      g_cbt_refuse = static_cast<int>(num(arg(1).substr(7)));
+      used = 2;
+    }
+    g_cbt = SetWindowsHookExA(WH_CBT, cbt_proc, nullptr, GetCurrentThreadId());
+    if (!g_cbt) log(fmt("cbt failed %lu", GetLastError()));
+    return used;
+  }
+  if (c == "eat") return g_eaten[arg(1)].insert(num(arg(2))), 3;
+  if (c == "enable") return EnableWindow(target(arg(1)), num(arg(2)) != 0), 3;
+  if (c == "capture") return SetCapture(target(arg(1))), 2;
+  if (c == "release") return ReleaseCapture(), 1;
+  if (c == "dialog") {
+    bool owned = i + 2 < a.size() && target(arg(2));
+    INT_PTR r = run_dialog(arg(1), owned ? target(arg(2)) : nullptr);
+    log(fmt("dialog %s result %d", arg(1).c_str(), static_cast<int>(r)));
+    return owned ? 3 : 2;
+  }
+  if (c == "popup") {
+    HMENU m = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 100, "One");
+    AppendMenuA(sub, MF_STRING, 101, "Two");
+    AppendMenuA(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
+    BOOL r = TrackPopupMenu(m, TPM_LEFTALIGN | TPM_TOPALIGN, 100, 100, 0, target(arg(1)), nullptr);
+    log(fmt("popup result %d", r));
+    DestroyMenu(m);
+    return 2;
+  }
   if (c == "log") return log(arg(1)), 2;
   if (c == "quit") return PostQuitMessage(static_cast<int>(num(arg(1)))), 2;
   if (c == "exit") ExitProcess(num(arg(1)));

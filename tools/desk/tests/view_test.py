@@ -260,9 +260,14 @@ class ViewTest(unittest.TestCase):
         m.must("wait", "idle", "--timeout", str(WAIT))
 
         self.wait_for_screen("the zoom panel drawn in the page")
-        # This customer's panel has its zoom controls disabled and the focus on itself: Enter from
-        # the page's keyboard is the dialog's OK, which ends KrMnt; its icon leaves the tray.
+        # The panel's focus is on its first tab stop, the up button, where Enter would pan. Four
+        # tabs from the page's keyboard bring it to the slider; Enter there is the dialog's OK,
+        # which ends KrMnt; its icon leaves the tray.
         self.driver.execute_script("document.getElementById('screen').focus()")
+        ActionChains(self.driver).send_keys(Keys.TAB * 4).perform()
+        slider = next(c["hwnd"] for c in m.json("windows", "--all", "--pid", str(self.pid))
+                      if c["class"] == "msctls_trackbar32")
+        self.wait_for(lambda: m.json("foreground")["focus"] == slider, "the focus on the slider")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
         m.must("wait", "exit", str(self.pid), "--timeout", str(WAIT))
         self.assertEqual(m.json("tray"), [])
