@@ -726,7 +726,9 @@ TEST(ModalLoops, PopupMenuMessagesAndTheWaysItEnds) {
               "owner"});
     EXPECT_EQ(after(m, "go", {"owner", "popup"}), c.expected);
   }
-  // Chosen with the desk: the selection as it moves, then the command.
+  // Chosen with the desk's pointer: the selection as it moves, onto the
+  // submenu's item (clicked, which opens it), then onto the item, whose
+  // release chooses it; the loop is idle after each step of the pointer.
   desktest::Machine m;
   start(m, {"window", "owner", "visible", "log", "go", "popup", "owner"});
   m.must({"menu", "open", "More"});
@@ -736,7 +738,9 @@ TEST(ModalLoops, PopupMenuMessagesAndTheWaysItEnds) {
   EXPECT_EQ(after(m, "go", {"owner", "popup"}),
             concat({kOpen,
                     {"owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00900001", "owner s WM_INITMENUPOPUP 1",
-                     "owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00800065", "owner s WM_CAPTURECHANGED -",
+                     "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2",
+                     "owner s WM_MENUSELECT 00800065", "owner s WM_ENTERIDLE 2",
+                     "owner s WM_ENTERIDLE 2", "owner s WM_CAPTURECHANGED -",
                      "owner s WM_UNINITMENUPOPUP", "owner s WM_UNINITMENUPOPUP", "owner s WM_MENUSELECT ffff0000",
                      "owner s WM_EXITMENULOOP 1", "popup result 1", "owner p WM_COMMAND 101 0"}}));
 }

@@ -201,7 +201,7 @@ constexpr char kPopupClass[] = "#32768";
 struct Level {
   HMENU menu;
   HWND wnd;
-  int hilite = -1;  // the item whose submenu is open
+  int hilite = -1;  // the selected item (its submenu open, if it has one)
 };
 
 struct Tracking {
@@ -374,6 +374,27 @@ bool run_menu(Tracking& t, HMENU menu, int x, int y) {
   return ok;
 }
 
+// Moves a level's selection to an item; the owner hears of each move with
+// WM_MENUSELECT: the item highlighted, a submenu's named by its position.
+void select_item(Tracking& t, size_t level, int pos) {
+  Level& l = t.levels[level];
+  if (l.hilite == pos) return;
+  l.hilite = pos;
+  if (!(t.bar && level == 0)) InvalidateRect(l.wnd, nullptr, FALSE);
+  Item item;
+  {
+    std::lock_guard g(g_lock);
+    Item* it = find_item(l.menu, static_cast<UINT>(pos), MF_BYPOSITION);
+    if (!it) return;
+    item = *it;
+  }
+  if (t.notify())
+    send_message(t.owner, WM_MENUSELECT,
+                 MAKELONG(item.sub ? static_cast<UINT>(pos) : item.id,
+                          (item.flags & 0xFFFF) | MF_HILITE | (item.sub ? MF_POPUP : 0)),
+                 value_of(l.menu));
+}
+
 // What a click on an item does.
 void activate(Tracking& t, size_t level, UINT pos) {
   if (level >= t.levels.size()) return;
@@ -385,14 +406,10 @@ void activate(Tracking& t, size_t level, UINT pos) {
     item = *it;
   }
   if (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) return;  // cannot be chosen
-  // The selected item is highlighted; a submenu's is named by its position.
-  send_message(t.owner, WM_MENUSELECT,
-               MAKELONG(item.sub ? pos : item.id, (item.flags & 0xFFFF) | MF_HILITE | (item.sub ? MF_POPUP : 0)),
-               value_of(t.levels[level].menu));
+  select_item(t, level, static_cast<int>(pos));
   if (item.sub) {
     close_levels(t, level + 1);
     Level& from = t.levels[level];
-    from.hilite = static_cast<int>(pos);
     if (level == 0 && t.bar) {
       press_bar_item(t.owner, from.menu, static_cast<int>(pos));
       POINT at = under_bar_item(t.owner, from.menu, pos);
@@ -431,13 +448,6 @@ bool item_at(const Tracking& t, POINT screen, size_t& level, int& pos) {
   return false;
 }
 
-void highlight(Tracking& t, size_t level, int pos) {
-  Level& l = t.levels[level];
-  if (l.hilite == pos) return;
-  l.hilite = pos;
-  InvalidateRect(l.wnd, nullptr, FALSE);
-}
-
 // The mouse while a popup menu is open: the menu holds it. Pointing at an
 // item highlights it and opens its submenu; releasing the button on an item
 // chooses it; a press outside every level closes the menu.
@@ -466,8 +476,7 @@ bool menu_mouse(Tracking& t, const MSG& m) {
     if (sub) {
       activate(t, level, static_cast<UINT>(pos));  // opens it
     } else {
-      highlight(t, level, pos);
-      send_message(t.owner, WM_MENUSELECT, MAKELONG(pos, 0), value_of(t.levels[level].menu));
+      select_item(t, level, pos);
     }
   } else if (release && !sub) {
     activate(t, level, static_cast<UINT>(pos));
