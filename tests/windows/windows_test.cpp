@@ -143,14 +143,17 @@ TEST(WindowMessages, ChildWindowsNotifyTheirParent) {
 
 TEST(WindowMessages, WindowPosChangingCanKeepAWindowHidden) {
   desktest::Machine m;
-  // The handler clears SWP_SHOWWINDOW: the window takes no show and no activation.
+  // The handler clears SWP_SHOWWINDOW: the window stays hidden, but the change
+  // did not say SWP_NOACTIVATE, so it is activated all the same (the second
+  // time it is active already).
   start(m, {"window", "main", "veto", "main", "show", "main", "5", "pos", "main", "0", "0", "0",
             "0", "43", "info", "main"});
   EXPECT_EQ(lines(m, "main"),
             concat({kCreateOverlapped,
-                    {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x43",
-                     "main s WM_WINDOWPOSCHANGED 0x1803", "main s WM_WINDOWPOSCHANGING 0x43",
-                     "main s WM_WINDOWPOSCHANGED 0x1803", "main s WM_GETTEXT"}}));
+                    {"main s WM_SHOWWINDOW 1", "main s WM_WINDOWPOSCHANGING 0x43", "main s WM_WINDOWPOSCHANGED 0x1803",
+                     "main s WM_ACTIVATEAPP 1", "main s WM_NCACTIVATE 1", "main s WM_ACTIVATE 1 -",
+                     "main s WM_SETFOCUS -", "main s WM_WINDOWPOSCHANGING 0x43", "main s WM_WINDOWPOSCHANGED 0x1803",
+                     "main s WM_GETTEXT"}}));
   auto info = lines(m, "info");
   ASSERT_EQ(info.size(), 1u);
   EXPECT_NE(info[0].find("visible=0"), std::string::npos) << info[0];

@@ -91,8 +91,9 @@ BOOL set_window_pos_here(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (!IsWindow(hwnd)) return FALSE;
   send_message(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   // The change is complete before the window is activated; hiding a window
-  // with SetWindowPos leaves activation where it is.
-  if (activate && !(wp.flags & SWP_NOACTIVATE) && !(info.style & WS_CHILD) && IsWindowVisible(hwnd))
+  // with SetWindowPos leaves activation where it is. A window still hidden
+  // (its own WM_WINDOWPOSCHANGING kept it so) is activated all the same.
+  if (activate && !(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !(info.style & WS_CHILD))
     set_foreground(hwnd, WA_ACTIVE);
   return TRUE;
 }
@@ -219,7 +220,7 @@ BOOL show_window_here(HWND hwnd, int cmd) {
       focus_leaves(hwnd);  // the parent takes the focus a hidden child held
     else if (was_active)
       activate_other(hwnd, false);
-  } else if (activate && !child && IsWindowVisible(hwnd)) {
+  } else if (activate && !child) {  // shown or not: a handler may keep it hidden
     set_foreground(hwnd, WA_ACTIVE);
     // An active icon restored takes the focus it had none of.
     if (iconic && was_active && !GetFocus() && !IsIconic(hwnd)) SetFocus(hwnd);
