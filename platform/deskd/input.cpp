@@ -71,6 +71,18 @@ uint32_t Server::handle(Ctx& ctx, const proto::set_foreground_req& q, proto::set
   return 0;
 }
 
+void Server::shell_takes_foreground() {
+  WindowState& ws = win();
+  Window* prev = ws.find(ws.foreground);
+  ws.foreground = 0;
+  if (!prev) return;
+  taskbar_changed();
+  if (Connection* pc = find_conn(prev->conn); pc && !pc->closing) {
+    notify_thread(prev->hwnd, 0, 0, ws, queue_of(*pc));
+    queue_changed(*pc);
+  }
+}
+
 uint32_t Server::handle(Ctx&, const proto::get_foreground_req&, proto::get_foreground_rep& p) {
   WindowState& ws = win();
   Window* w = ws.find(ws.foreground);

@@ -127,6 +127,7 @@ struct TaskbarState {
   bool holding = false;
   bool inside = false;        // the pointer is over the pressed part
   size_t last_down_icon = SIZE_MAX;  // for double clicks on an icon
+  uint32_t foreground_at_press = 0;  // the active window when the taskbar was pressed
   std::unique_ptr<TaskbarFont> font;
   TaskbarState();
   ~TaskbarState();

@@ -457,6 +457,8 @@ class Server {
   void taskbar_compose(const TaskbarState& t, const Canvas& c);
   // A mouse message at (x, y): true when the taskbar took it.
   bool taskbar_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y, bool dbl);
+  // The foreground window, if any, loses the foreground to the shell (its thread is told).
+  void shell_takes_foreground();
   uint32_t class_icon(const Window& w, bool small);
   std::vector<Rect> tray_icon_rects();  // where the notification icons are, in their order
   std::u32string ansi_text(const std::string& text);

@@ -261,6 +261,14 @@ bool Server::taskbar_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y, boo
   for (size_t i = 0; i < t.tasks.size(); ++i)
     if (contains(t.tasks[i].rect, x, y)) part = TaskbarState::Part::task, index = i;
 
+  // A press on the taskbar gives the shell the foreground, as a click on its
+  // window does: a program that opens a menu from its icon takes it back.
+  // A task button still knows which window was active.
+  if (is_down(message) && !t.holding) {
+    t.foreground_at_press = win().foreground;
+    shell_takes_foreground();
+  }
+
   // An icon hears every mouse message over it, as its program's callback.
   if (part == TaskbarState::Part::icon) {
     const auto& entries = shell().icons;
@@ -307,7 +315,7 @@ bool Server::taskbar_mouse(Ctx& ctx, uint32_t message, int32_t x, int32_t y, boo
       Window* w = ws.find(hwnd);
       bool minimized = w && (w->style & WS_MINIMIZE);
       proto::post_message_rep none;
-      if (w && !minimized && ws.foreground == hwnd) {
+      if (w && !minimized && t.foreground_at_press == hwnd) {
         handle(ctx, proto::post_message_req{hwnd, 0, WM_SYSCOMMAND, SC_MINIMIZE, 0}, none);
       } else if (minimized) {
         handle(ctx, proto::post_message_req{hwnd, 0, WM_SYSCOMMAND, SC_RESTORE, 0}, none);  // restoring activates

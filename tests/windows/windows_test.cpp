@@ -648,6 +648,31 @@ TEST(Activation, AcrossProcessesAndFromDesk) {
   EXPECT_NE(std::find(closing.begin(), closing.end(), "two s WM_CLOSE"), closing.end());
 }
 
+// The taskbar is the shell's window: a press on it takes the foreground. A
+// window's task button brings it up, and minimizes it when it was the active
+// window as the button was pressed.
+TEST(Activation, ThePressOnTheTaskbarTakesTheForeground) {
+  desktest::Machine m;
+  start(m, {"window", "main", "visible"});
+  std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
+  main.pop_back();
+  auto foreground = [&] { return nlohmann::json::parse(m.must({"--json", "foreground"}))["hwnd"]; };
+  m.must({"mouse", "move", "600", "753"});  // the taskbar, beside the one task button
+  m.must({"trace", "--clear"});
+  m.must({"mouse", "click", "600", "753"});
+  EXPECT_EQ(lines(m, "main"), (Seq{"main s WM_NCACTIVATE 0", "main s WM_ACTIVATE 0 -", "main s WM_ACTIVATEAPP 0",
+                                   "main s WM_KILLFOCUS -"}));
+  EXPECT_TRUE(foreground().is_null());
+  m.must({"clock", "advance", "1000"});  // not a double click
+  m.must({"mouse", "click", "150", "753"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_EQ(foreground(), main);
+  m.must({"clock", "advance", "1000"});
+  m.must({"mouse", "click", "150", "753"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  EXPECT_NE(m.must({"window", main}).find("WS_MINIMIZE"), std::string::npos);
+}
+
 // ---- modal loops: dialog boxes and popup menus -------------------------------
 
 // The owner is disabled before the dialog is made; the dialog (its procedure
