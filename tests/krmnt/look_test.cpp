@@ -370,6 +370,7 @@ TEST(Reference, AJpegErrorBox) {
   m.write_file("C:\\Tests\\bad.jpg", "hello, world");
   m.must({"run", "C:\\Tests\\jpegprobe.exe", "read", "C:\\Tests\\bad.jpg"});
   m.must({"wait", "msgbox", "--timeout", "30"});
+  m.must({"wait", "idle", "--timeout", "30"});  // shown, activated and drawn
   json boxes = desk_json(m, {"msgbox"});
   ASSERT_EQ(boxes.size(), 1u);
   expect_like_reference(capture_file(m, boxes[0]["hwnd"], "box"), "jpeg-error-box");
