@@ -20,6 +20,7 @@ constexpr uint32_t HWND_BROADCAST = 0xFFFF;
 constexpr uint32_t kThreadMessagesOnly = 0xFFFFFFFFu;
 constexpr uint32_t kUserTimerMinimum = 10, kUserTimerMaximum = 0x7FFFFFFF;
 constexpr size_t kMaxQueued = 10000;  // posted messages per thread, as on Windows
+constexpr uint32_t kHitForeground = 4;  // a mouse hit's flag
 
 enum Kind : uint32_t { kNothing = 0, kPosted = 1, kSent = 2, kResult = 3, kQuit = 4, kInput = 5 };
 enum Mode : uint32_t { kPeek = 0, kWait = 1, kWaitResult = 2 };
@@ -114,6 +115,9 @@ static std::optional<Delivery> next_delivery(WindowState& ws, ThreadQueue& q,
     d.kind = kInput;
     d.msg = {it->hwnd, it->message, it->wparam, it->lparam, it->time, it->x, it->y};
     d.hits = it->hits;
+    // The foreground as it is when the thread takes the input, which spares
+    // it asking before a click activates.
+    for (auto& h : d.hits) h.flags = (h.flags & ~kHitForeground) | (h.hwnd == ws.foreground ? kHitForeground : 0);
     if (r.remove) q.input.erase(it);
     return d;
   }

@@ -16,7 +16,7 @@ namespace {
 
 using proto::Req;
 
-constexpr uint32_t kHitCapture = 1, kHitDisabledTop = 2;
+constexpr uint32_t kHitCapture = 1, kHitDisabledTop = 2, kHitForeground = 4;
 
 // The last press this thread took, for double clicks (Windows keeps it per queue).
 struct LastPress {
@@ -55,6 +55,23 @@ struct HitsScope {
   explicit HitsScope(const std::vector<proto::MouseHit>& h) : saved(t_hits) { t_hits = &h; }
   ~HitsScope() { t_hits = saved; }
 };
+
+// The top-level window of hits[at] and whether it was the foreground window
+// when the input was taken: the hits found by position list every ancestor
+// of a window, so a click needs not ask the server. Null when they do not
+// hold it (a capture lists one window).
+const proto::MouseHit* root_hit(const std::vector<proto::MouseHit>& hits, size_t at) {
+  const proto::MouseHit* h = &hits[at];
+  for (size_t guard = 0; guard <= hits.size(); ++guard) {
+    if (!(h->style & WS_CHILD) || !h->parent || h->parent == kDesktopWindow) return h;
+    const proto::MouseHit* up = nullptr;
+    for (const auto& c : hits)
+      if (c.hwnd == h->parent) up = &c;
+    if (!up) return nullptr;
+    h = up;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -121,10 +138,16 @@ bool take_mouse_input(const proto::QueuedMsg& raw, const std::vector<proto::Mous
   bool eat = ht == HTERROR;
   if (remove) {
     if (is_press(message)) {
-      if (client && !captured && (hit.style & WS_CHILD)) notify_parents(target, message, pt);
+      // What the hits tell holds until a window procedure of another window has run.
+      const proto::MouseHit* top = captured ? nullptr : root_hit(hits, at);
+      if (client && !captured && (hit.style & WS_CHILD)) {
+        notify_parents(target, message, pt);
+        top = nullptr;
+      }
       // A press on a window that is not the active one activates it, unless it says otherwise.
-      HWND root = GetAncestor(target, GA_ROOT);
-      if (root && IsWindow(target) && (root != GetActiveWindow() || GetForegroundWindow() != root)) {
+      HWND root = top ? hwnd_of(top->hwnd) : GetAncestor(target, GA_ROOT);
+      auto foreground = [&] { return top ? (top->flags & kHitForeground) != 0 : GetForegroundWindow() == root; };
+      if (root && own_window(target) && (root != GetActiveWindow() || !foreground())) {
         LRESULT r = send_message(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root),
                                  MAKELONG(static_cast<WORD>(ht), static_cast<WORD>(message)));
         if (r == MA_NOACTIVATEANDEAT || r == MA_ACTIVATEANDEAT) eat = true;
@@ -134,11 +157,12 @@ bool take_mouse_input(const proto::QueuedMsg& raw, const std::vector<proto::Mous
       }
     }
     // The cursor follows what it is over, unless a window holds the mouse.
-    if (!captured && IsWindow(target))
+    if (!captured && own_window(target))
       send_message(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                    MAKELONG(static_cast<WORD>(ht), static_cast<WORD>(message)));
   }
-  if (eat || !IsWindow(target)) return false;
+  // A window of this thread is gone only when this thread destroyed it.
+  if (eat || !own_window(target)) return false;
 
   out = MSG{};
   out.hwnd = target;
