@@ -71,11 +71,14 @@ TEST(Mouse, TheTrayMenuByPointingAndClicking) {
   click(m, centre(icon["rect"]), true);
   m.must({"wait", "menu", "--timeout", "30"});
 
-  // Pointing at "Camera Frequency" opens its submenu; a click on "60Hz" chooses it.
+  // Resting on "Camera Frequency" for the menu show delay opens its submenu;
+  // a click on "60Hz" chooses it.
   json freq = menu_item(m, "Camera Frequency");
   ASSERT_FALSE(freq.is_null());
   auto at = centre(freq["rect"]);
   m.must({"mouse", "move", str(at.first), str(at.second)});
+  EXPECT_TRUE(menu_item(m, "60Hz").is_null()) << "not before the delay";
+  m.must({"clock", "advance", "400"});
   json sixty = menu_item(m, "60Hz");
   ASSERT_FALSE(sixty.is_null()) << desk_json(m, {"menu"}).dump();
   EXPECT_EQ(sixty["level"], 1);

@@ -755,8 +755,9 @@ TEST(ModalLoops, PopupMenuMessagesAndTheWaysItEnds) {
     EXPECT_EQ(after(m, "go", {"owner", "popup"}), c.expected);
   }
   // Chosen with the desk's pointer: the selection as it moves, onto the
-  // submenu's item (clicked, which opens it), then onto the item, whose
-  // release chooses it; the loop is idle after each step of the pointer.
+  // submenu's item (whose press opens it: pointing alone waits for the menu
+  // show delay), then onto the item, whose release chooses it; the loop is
+  // idle after each step of the pointer.
   desktest::Machine m;
   start(m, {"window", "owner", "visible", "log", "go", "popup", "owner"});
   m.must({"menu", "open", "More"});
@@ -765,12 +766,63 @@ TEST(ModalLoops, PopupMenuMessagesAndTheWaysItEnds) {
   m.must({"wait", "idle", "--timeout", "30"});
   EXPECT_EQ(after(m, "go", {"owner", "popup"}),
             concat({kOpen,
-                    {"owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00900001", "owner s WM_INITMENUPOPUP 1",
-                     "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2",
-                     "owner s WM_MENUSELECT 00800065", "owner s WM_ENTERIDLE 2",
-                     "owner s WM_ENTERIDLE 2", "owner s WM_CAPTURECHANGED -",
+                    {"owner s WM_ENTERIDLE 2", "owner s WM_MENUSELECT 00900001", "owner s WM_ENTERIDLE 2",
+                     "owner s WM_INITMENUPOPUP 1", "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2",
+                     "owner s WM_MENUSELECT 00800065", "owner s WM_ENTERIDLE 2", "owner s WM_ENTERIDLE 2",
+                     "owner s WM_CAPTURECHANGED -",
                      "owner s WM_UNINITMENUPOPUP", "owner s WM_UNINITMENUPOPUP", "owner s WM_MENUSELECT ffff0000",
                      "owner s WM_EXITMENULOOP 1", "popup result 1", "owner p WM_COMMAND 101 0"}}));
+}
+
+// A submenu opens when the pointer has rested on its item for the menu show
+// delay (SPI_GETMENUSHOWDELAY, on the machine's clock), not when the pointer
+// only passes over it; a click on the item opens it at once.
+TEST(ModalLoops, ASubmenuOpensAfterTheShowDelayOrAtOnceWhenClicked) {
+  desktest::Machine m;
+  start(m, {"window", "owner", "visible", "log", "go", "popup", "owner"});
+  auto items = [&] { return nlohmann::json::parse(m.must({"--json", "menu"})); };
+  auto at = [&](const std::string& text) {
+    for (const auto& i : items())
+      if (i["text"] == text) {
+        const auto& r = i["rect"];
+        return std::vector<std::string>{std::to_string((r[0].get<int>() + r[2].get<int>()) / 2),
+                                        std::to_string((r[1].get<int>() + r[3].get<int>()) / 2)};
+      }
+    return std::vector<std::string>{"-1", "-1"};
+  };
+  auto opened = [&] {
+    Seq s = after(m, "go", {"owner"});
+    return std::count(s.begin(), s.end(), "owner s WM_INITMENUPOPUP 1");
+  };
+  const std::vector<std::string> more = at("More"), one = at("One");
+
+  m.must({"mouse", "move", more[0], more[1]});
+  m.must({"clock", "advance", "399"});
+  EXPECT_EQ(opened(), 0);
+  EXPECT_EQ(items().size(), 2u);
+  // Passing on before the delay is over: nothing opens.
+  m.must({"mouse", "move", one[0], one[1]});
+  m.must({"clock", "advance", "1000"});
+  EXPECT_EQ(opened(), 0);
+  // Resting for the whole delay, moving within the item, opens it.
+  m.must({"mouse", "move", more[0], more[1]});
+  m.must({"clock", "advance", "200"});
+  m.must({"mouse", "move", std::to_string(std::stoi(more[0]) + 3), more[1]});
+  m.must({"clock", "advance", "200"});
+  EXPECT_EQ(opened(), 1);
+  EXPECT_EQ(items().size(), 3u) << "One, More and Two";
+
+  // Away and back, then a click: open at once, without the clock moving.
+  m.must({"mouse", "move", one[0], one[1]});
+  EXPECT_EQ(items().size(), 2u);
+  m.must({"mouse", "click", more[0], more[1]});
+  EXPECT_EQ(opened(), 2);
+  EXPECT_EQ(items().size(), 3u);
+  Seq moves = after(m, "go", {"owner s WM_MENUSELECT"});
+  EXPECT_EQ(moves, (Seq{"owner s WM_MENUSELECT 00900001", "owner s WM_MENUSELECT 00800064",
+                        "owner s WM_MENUSELECT 00900001", "owner s WM_MENUSELECT 00800064",
+                        "owner s WM_MENUSELECT 00900001"}))
+      << "each move of the selection once; the click on the selected item adds none";
 }
 
 // The user dragging a sizing border: what a drag sends, ending in the size

@@ -212,8 +212,14 @@ struct Tracking {
   UINT chosen = 0;
   bool keyboard = false;  // opened from the keyboard: mnemonics underlined
   bool bar = false;       // the first level is the owner's menu bar
+  // The submenu item the pointer rests on, which opens when the show timer fires.
+  size_t resting_level = 0;
+  int resting = -1;
   bool notify() const { return !(flags & TPM_NONOTIFY); }
 };
+
+// The timer of a popup's window that opens the submenu pointed at.
+constexpr UINT_PTR kShowTimer = 1;
 
 // The menu bar's item whose popup is open shows pressed in (-1: none).
 void press_bar_item(HWND owner, HMENU bar, int pos) {
@@ -278,6 +284,7 @@ void publish(const Tracking& t, size_t level) {
 // Closes the levels above `keep`: each popup's window goes, then the owner
 // hears WM_UNINITMENUPOPUP for it.
 void close_levels(Tracking& t, size_t keep) {
+  if (t.resting_level >= keep) t.resting = -1;  // its timer goes with its window
   while (t.levels.size() > keep) {
     Level l = t.levels.back();
     t.levels.pop_back();
@@ -395,6 +402,12 @@ void select_item(Tracking& t, size_t level, int pos) {
                  value_of(l.menu));
 }
 
+// The pointer no longer rests on a submenu's item: its timer goes.
+void stop_resting(Tracking& t) {
+  if (t.resting >= 0 && t.resting_level < t.levels.size()) KillTimer(t.levels[t.resting_level].wnd, kShowTimer);
+  t.resting = -1;
+}
+
 // What a click on an item does.
 void activate(Tracking& t, size_t level, UINT pos) {
   if (level >= t.levels.size()) return;
@@ -471,12 +484,22 @@ bool menu_mouse(Tracking& t, const MSG& m) {
     sub = it && it->sub;
   }
   if (m.message == WM_MOUSEMOVE || press) {
-    if (t.levels[level].hilite == pos && (!sub || level + 1 < t.levels.size())) return true;
+    bool open = sub && level + 1 < t.levels.size();
+    bool waiting = t.resting == pos && t.resting_level == level;
+    if (t.levels[level].hilite == pos && (!sub || open || (waiting && !press))) return true;
+    stop_resting(t);
     close_levels(t, level + 1);
-    if (sub) {
-      activate(t, level, static_cast<UINT>(pos));  // opens it
+    if (sub && press) {
+      activate(t, level, static_cast<UINT>(pos));  // a click opens it at once
     } else {
       select_item(t, level, pos);
+      // Resting on a submenu's item opens it after the menu show delay.
+      DWORD delay = 0;
+      if (sub && SystemParametersInfoA(SPI_GETMENUSHOWDELAY, 0, &delay, 0) &&
+          SetTimer(t.levels[level].wnd, kShowTimer, delay, nullptr)) {
+        t.resting_level = level;
+        t.resting = pos;
+      }
     }
   } else if (release && !sub) {
     activate(t, level, static_cast<UINT>(pos));
@@ -505,6 +528,17 @@ LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMnCancel:
       if (t) t->done = true;
+      return 0;
+    case WM_TIMER:
+      if (wp != kShowTimer) break;
+      KillTimer(hwnd, kShowTimer);
+      // Still resting on the item, and its submenu not open yet: it opens.
+      if (t && t->resting >= 0 && t->resting_level + 1 == t->levels.size() &&
+          t->levels[t->resting_level].wnd == hwnd && t->levels[t->resting_level].hilite == t->resting) {
+        int pos = t->resting;
+        t->resting = -1;
+        activate(*t, t->resting_level, static_cast<UINT>(pos));
+      }
       return 0;
     case WM_CLOSE:
       if (t) t->done = true;

@@ -73,8 +73,6 @@ struct ScreenInfo {
   RECT work{};
 };
 const ScreenInfo& screen_info();
-// How long the pointer rests on a submenu's item before it opens, in ms.
-inline constexpr DWORD kMenuShowDelay = 400;
 
 // The frame a style gives around the client area (classic metrics).
 RECT frame_insets(DWORD style, DWORD exstyle, bool menu);

@@ -2,6 +2,7 @@
 // messages, rectangles, and the fixed classic-theme metrics of this desktop.
 #include <algorithm>
 
+#include "classic.h"
 #include "user32.h"
 
 namespace user32 {
@@ -462,7 +463,7 @@ BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
       return TRUE;
     case SPI_GETMENUSHOWDELAY:
       if (!param) break;
-      *static_cast<DWORD*>(param) = kMenuShowDelay;
+      *static_cast<DWORD*>(param) = rtl::kMenuShowDelay;
       return TRUE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);

@@ -242,7 +242,8 @@ class ViewTest(unittest.TestCase):
         freq = self.menu_item("Camera Frequency")
         self.wait_for_screen("the menu drawn in the page")
 
-        self.pointer(*centre(freq["rect"])).perform()
+        # A click opens the submenu at once (resting on it waits for the menu show delay).
+        self.pointer(*centre(freq["rect"])).click().perform()
         self.wait_for(lambda: self.menu_item("60Hz") is not None, "the submenu")
         sixty = self.menu_item("60Hz")
         self.wait_for_screen("the submenu drawn in the page")
