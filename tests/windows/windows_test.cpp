@@ -825,6 +825,22 @@ TEST(ModalLoops, ASubmenuOpensAfterTheShowDelayOrAtOnceWhenClicked) {
       << "each move of the selection once; the click on the selected item adds none";
 }
 
+// TrackPopupMenu places the menu by the size it has after WM_INITMENUPOPUP,
+// where its owner may have added items: aligned by its bottom-right corner.
+TEST(ModalLoops, PopupMenuIsAlignedByItsSizeAfterInitMenuPopup) {
+  desktest::Machine m;
+  start(m, {"window", "owner", "visible", "on", "owner", "0x117", "grow", "popupat", "owner", "0x28"});
+  m.must({"wait", "menu", "--timeout", "30"});
+  m.must({"wait", "idle", "--timeout", "30"});
+  auto items = nlohmann::json::parse(m.must({"--json", "menu"}));
+  ASSERT_EQ(items.size(), 4u) << items.dump();
+  std::string menu = items[0]["hwnd"];
+  auto rect = nlohmann::json::parse(m.must({"--json", "window", menu}))["rect"];
+  EXPECT_EQ(rect[2], 400) << rect.dump();
+  EXPECT_EQ(rect[3], 400) << rect.dump();
+  m.must({"menu", "cancel"});
+}
+
 // The user dragging a sizing border: what a drag sends, ending in the size
 // asked for; a window without the border cannot be resized.
 TEST(Sizing, ResizeFromDeskDragsTheBorderWithTheMouse) {

@@ -321,6 +321,13 @@ bool open_level(Tracking& t, HMENU menu, UINT pos, int x, int y, HWND w = nullpt
   }
   // Sized to its items, after WM_INITMENUPOPUP has changed them.
   SIZE size = popup_layout(menu_entries(menu)).window;
+  if (!bar && t.levels.empty()) {
+    // TrackPopupMenu's alignment, by the size the menu has now.
+    if (t.flags & TPM_RIGHTALIGN) x -= size.cx;
+    else if (t.flags & TPM_CENTERALIGN) x -= size.cx / 2;
+    if (t.flags & TPM_BOTTOMALIGN) y -= size.cy;
+    else if (t.flags & TPM_VCENTERALIGN) y -= size.cy / 2;
+  }
   if (!bar) {
     // Kept on the screen: a menu that would run off its right or bottom edge
     // opens to the left of the point (or of its parent level) or above it.
@@ -887,11 +894,6 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, L
   Tracking t;
   t.owner = owner;
   t.flags = flags;
-  SIZE size = popup_layout(menu_entries(menu)).window;
-  if (flags & TPM_RIGHTALIGN) x -= size.cx;
-  else if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
-  if (flags & TPM_BOTTOMALIGN) y -= size.cy;
-  else if (flags & TPM_VCENTERALIGN) y -= size.cy / 2;
   if (!run_menu(t, menu, x, y)) return FALSE;
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
   if (t.chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, t.chosen, 0);

@@ -56,6 +56,7 @@
 //                               as their names; logs "dialog NAME result N" at the end
 //   popup OWNER                 TrackPopupMenu of "One" (100) and "More" > "Two" (101)
 //                               owned by OWNER; logs "popup result N"
+//   popupat OWNER FLAGS         the same menu at 400,400 with the TPM_ FLAGS given
 //   log TEXT                    a line of its own
 //   quit CODE                   PostQuitMessage
 //   exit CODE                   ExitProcess at once, without the loop
@@ -85,6 +86,7 @@ std::multimap<std::pair<std::string, UINT>, std::string> g_reactions;
 const char* g_creating = "";
 const MSG* g_dispatching = nullptr;
 HHOOK g_hook = nullptr;
+HMENU g_popup = nullptr;  // the menu the probe's TrackPopupMenu shows
 
 void log(const std::string& text) { OutputDebugStringA(text.c_str()); }
 
@@ -371,6 +373,10 @@ void run_action(HWND self, const std::string& action) {
   } else if (what == "setcheck" && a.size() == 3) {
     SendMessageA(target(a[1]), BM_SETCHECK, num(a[2]), 0);
     log(fmt("%s check %ld", a[1].c_str(), SendMessageA(target(a[1]), BM_GETCHECK, 0, 0)));
+  } else if (what == "grow") {
+    // The open popup gains two items, as a WM_INITMENUPOPUP handler may add them.
+    AppendMenuA(g_popup, MF_STRING, 102, "Three, a longer item");
+    AppendMenuA(g_popup, MF_STRING, 103, "Four");
   } else if (what == "endmenu") {
     EndMenu();
   } else if (what == "cancelmode" && a.size() == 2) {
@@ -663,16 +669,20 @@ size_t command(const std::vector<std::string>& a, size_t i) {
     log(fmt("dialog %s result %d", arg(1).c_str(), static_cast<int>(r)));
     return owned ? 3 : 2;
   }
-  if (c == "popup") {
+  if (c == "popup" || c == "popupat") {
+    const bool at = c == "popupat";
     HMENU m = CreatePopupMenu();
     HMENU sub = CreatePopupMenu();
     AppendMenuA(m, MF_STRING, 100, "One");
     AppendMenuA(sub, MF_STRING, 101, "Two");
     AppendMenuA(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
-    BOOL r = TrackPopupMenu(m, TPM_LEFTALIGN | TPM_TOPALIGN, 100, 100, 0, target(arg(1)), nullptr);
+    g_popup = m;
+    BOOL r = at ? TrackPopupMenu(m, num(arg(2)), 400, 400, 0, target(arg(1)), nullptr)
+                : TrackPopupMenu(m, TPM_LEFTALIGN | TPM_TOPALIGN, 100, 100, 0, target(arg(1)), nullptr);
     log(fmt("popup result %d", r));
+    g_popup = nullptr;
     DestroyMenu(m);
-    return 2;
+    return at ? 3 : 2;
   }
   if (c == "log") return log(arg(1)), 2;
   if (c == "quit") return PostQuitMessage(static_cast<int>(num(arg(1)))), 2;
