@@ -673,6 +673,37 @@ TEST(Activation, ThePressOnTheTaskbarTakesTheForeground) {
   EXPECT_NE(m.must({"window", main}).find("WS_MINIMIZE"), std::string::npos);
 }
 
+// RedrawWindow with RDW_ALLCHILDREN repaints the children too; without it,
+// or with RDW_NOCHILDREN, only the window itself.
+TEST(WindowMessages, RedrawWindowReachesTheChildrenWithAllChildren) {
+  struct Case {
+    const char* flags;  // RDW_INVALIDATE|RDW_UPDATENOW and ...
+    Seq expected;
+  };
+  const Case cases[] = {
+      {"0x181", {"main painted", "kid painted"}},  // RDW_ALLCHILDREN
+      {"0x101", {"main painted"}},
+      {"0x141", {"main painted"}},  // RDW_NOCHILDREN
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    desktest::Machine m;
+    start(m, {"window", "main", "visible", "window", "kid", "visible", "child:main:5", "on", "main", "1025",
+              std::string("redraw:") + c.flags, "on", "main", "15", "say:main painted", "on", "kid", "15",
+              "say:kid painted"});
+    std::string main = m.must({"wait", "window", "--class", "WinProbe", "--title", "main"});
+    main.pop_back();
+    m.must({"wait", "idle", "--timeout", "30"});
+    m.must({"trace", "--clear"});
+    m.must({"post", main, "1025", "0", "0"});
+    m.must({"wait", "idle", "--timeout", "30"});
+    Seq painted;
+    for (auto& l : m.trace())
+      if (l.find(" painted") != std::string::npos) painted.push_back(l);
+    EXPECT_EQ(painted, c.expected);
+  }
+}
+
 // ---- modal loops: dialog boxes and popup menus -------------------------------
 
 // The owner is disabled before the dialog is made; the dialog (its procedure

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "../gdi32/gdi.h"
 #include "user32.h"
@@ -108,6 +109,11 @@ void invalidate(HWND hwnd, const RECT* r, bool client, bool erase, bool frame) {
 }
 
 void invalidate(HWND hwnd, const RECT* r, bool erase) { invalidate(hwnd, r, true, erase, false); }
+
+BOOL CALLBACK collect_child(HWND child, LPARAM out) {
+  reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+  return TRUE;
+}
 
 BOOL CALLBACK invalidate_child(HWND child, LPARAM) {
   invalidate(child, nullptr, true, true, true);
@@ -279,7 +285,39 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* r, HRGN, UINT flags) {
   }
   if (flags & RDW_INVALIDATE) invalidate(hwnd, r, true, (flags & RDW_ERASE) != 0, (flags & RDW_FRAME) != 0);
   if (flags & RDW_VALIDATE) ValidateRect(hwnd, r);
-  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  // With RDW_ALLCHILDREN the children under the area take the same change,
+  // whether the parent clips them or not.
+  std::vector<HWND> children;
+  if (flags & RDW_ALLCHILDREN) EnumChildWindows(hwnd, collect_child, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    RECT cr{};
+    if (r) {
+      // The child's place in the parent's client area, and the area's part
+      // over it in the child's own client coordinates.
+      RECT c{};
+      GetWindowRect(child, &c);
+      POINT corner[2] = {{c.left, c.top}, {c.right, c.bottom}};
+      ScreenToClient(hwnd, &corner[0]);
+      ScreenToClient(hwnd, &corner[1]);
+      c = {corner[0].x, corner[0].y, corner[1].x, corner[1].y};
+      if (!IntersectRect(&cr, &c, r)) continue;
+      POINT at[2] = {{cr.left, cr.top}, {cr.right, cr.bottom}};
+      for (POINT& p : at) {
+        ClientToScreen(hwnd, &p);
+        ScreenToClient(child, &p);
+      }
+      cr = {at[0].x, at[0].y, at[1].x, at[1].y};
+    }
+    if (flags & RDW_INVALIDATE)
+      invalidate(child, r ? &cr : nullptr, true, (flags & RDW_ERASE) != 0, (flags & RDW_FRAME) != 0);
+    if (flags & RDW_VALIDATE) ValidateRect(child, r ? &cr : nullptr);
+  }
+  // Painted now: the window first, then its children.
+  if (flags & RDW_UPDATENOW) {
+    UpdateWindow(hwnd);
+    for (HWND child : children)
+      if (IsWindow(child)) UpdateWindow(child);
+  }
   return TRUE;
 }
 

@@ -27,7 +27,8 @@
 //                               (BM_SETCHECK, then logs "CONTROL check N"), endmenu,
 //                               cancelmode:TARGET, setactive:TARGET, focus:TARGET,
 //                               where:PARENT (logs whether GetParent and PARENT's child
-//                               list still find the window)
+//                               list still find the window), say:TEXT (logs TEXT),
+//                               redraw:FLAGS (RedrawWindow of the whole window, RDW_ FLAGS)
 //   send TARGET MSG WP LP       SendMessageA to a top-level window found by title
 //   notify TARGET MSG WP LP     SendNotifyMessageA
 //   post TARGET MSG WP LP       PostMessageA
@@ -373,6 +374,10 @@ void run_action(HWND self, const std::string& action) {
   } else if (what == "setcheck" && a.size() == 3) {
     SendMessageA(target(a[1]), BM_SETCHECK, num(a[2]), 0);
     log(fmt("%s check %ld", a[1].c_str(), SendMessageA(target(a[1]), BM_GETCHECK, 0, 0)));
+  } else if (what == "say" && a.size() == 2) {
+    log(a[1]);
+  } else if (what == "redraw" && a.size() == 2) {
+    RedrawWindow(self, nullptr, nullptr, num(a[1]));
   } else if (what == "grow") {
     // The open popup gains two items, as a WM_INITMENUPOPUP handler may add them.
     AppendMenuA(g_popup, MF_STRING, 102, "Three, a longer item");
