@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "ascii.h"
 #include "devices/devices.h"
 
 namespace devices {
@@ -29,12 +30,6 @@ std::optional<uint64_t> number(std::string_view t, uint64_t max) {
   return v;
 }
 
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string hex(uint32_t v, int digits) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%0*X", digits, v);
@@ -44,8 +39,8 @@ std::string hex(uint32_t v, int digits) {
 // Node types are given as GUID text or by the short names of the two kinds
 // the extension unit search tells apart.
 std::optional<Guid> node_type(std::string_view t) {
-  if (iequal(t, "dev_specific") || iequal(t, "xu")) return kNodeDevSpecific;
-  if (iequal(t, "processing")) return kNodeVideoProcessing;
+  if (rtl::iequals(t, "dev_specific") || rtl::iequals(t, "xu")) return kNodeDevSpecific;
+  if (rtl::iequals(t, "processing")) return kNodeVideoProcessing;
   return Guid::parse(t);
 }
 
@@ -148,8 +143,8 @@ std::optional<Selector> Selector::parse(std::string_view text, std::string& erro
   std::optional<std::string_view> arg;
   if (colon != std::string_view::npos) arg = text.substr(colon + 1);
   Selector s;
-  if (iequal(head, "all") && !arg) return s;
-  if (iequal(head, "reg")) {
+  if (rtl::iequals(head, "all") && !arg) return s;
+  if (rtl::iequals(head, "reg")) {
     auto a = arg ? number(*arg, 0xFFFF) : std::nullopt;
     if (!a) {
       error = "\"" + std::string(text) + "\": reg: needs a register address 0 to 0xFFFF";
@@ -159,9 +154,9 @@ std::optional<Selector> Selector::parse(std::string_view text, std::string& erro
     s.address = static_cast<uint16_t>(*a);
     return s;
   }
-  if (iequal(head, "camera")) s.kind = Kind::Camera;
-  else if (iequal(head, "unit")) s.kind = Kind::Unit;
-  else if (iequal(head, "procamp")) s.kind = Kind::ProcAmp;
+  if (rtl::iequals(head, "camera")) s.kind = Kind::Camera;
+  else if (rtl::iequals(head, "unit")) s.kind = Kind::Unit;
+  else if (rtl::iequals(head, "procamp")) s.kind = Kind::ProcAmp;
   else {
     error = "\"" + std::string(text) + "\" is no request selector; use all, camera[:ID], unit[:ID], "
             "procamp[:ID] or reg:ADDR";
@@ -226,7 +221,7 @@ std::span<const SettingInfo> setting_keys() { return kKeys; }
 std::string apply_setting(Config& c, std::string_view key, std::span<const std::string> values) {
   const SettingInfo* info = nullptr;
   for (const auto& k : kKeys)
-    if (iequal(k.key, key)) info = &k;
+    if (rtl::iequals(k.key, key)) info = &k;
   if (!info) return "unknown key \"" + std::string(key) + "\"; 'desk help device set' lists the keys";
   const std::string k(info->key);
   if (!info->list && values.size() != 1)
@@ -286,7 +281,7 @@ std::string apply_setting(Config& c, std::string_view key, std::span<const std::
     n.missing.clear();
     for (const auto& v : values) {
       auto it = std::find_if(kInterfaceNames.begin(), kInterfaceNames.end(),
-                             [&](std::string_view i) { return iequal(i, v); });
+                             [&](std::string_view i) { return rtl::iequals(i, v); });
       if (it == kInterfaceNames.end()) return k + ": \"" + v + "\" is no interface of the filter";
       if (std::find(n.missing.begin(), n.missing.end(), *it) == n.missing.end()) n.missing.emplace_back(*it);
     }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ascii.h"
 #include "devices/devices.h"
 
 namespace devices {
@@ -280,9 +281,7 @@ uint32_t Tree::set(std::string_view name, std::string_view key, std::span<const 
     return err::kWriteFault;
   }
   // The power-on value is also what the camera uses from now on.
-  std::string k(key);
-  std::transform(k.begin(), k.end(), k.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  if (k == "powerline") d->state.powerline = static_cast<int32_t>(d->config.powerline);
+  if (rtl::iequals(key, "powerline")) d->state.powerline = static_cast<int32_t>(d->config.powerline);
   return 0;
 }
 

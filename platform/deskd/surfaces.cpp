@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii.h"
 #include "screen.h"
 #include "server.h"
 #include "windows.h"
@@ -198,9 +199,7 @@ uint32_t Server::handle(Ctx&, const proto::icon_register_req& q, proto::icon_reg
       q.name.size() > kMaxIconName)
     return ERROR_INVALID_PARAMETER;
   GraphicsState& g = gfx();
-  std::string module = q.module, name = q.name;
-  for (auto& ch : module) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string module = rtl::ascii_lower(q.module), name = rtl::ascii_lower(q.name);
   // The same icon of the same module is one handle for every process, as
   // shared icons are on Windows.
   for (auto& [h, icon] : g.icons)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ascii.h"
 #include "server.h"
 
 namespace deskd {
@@ -41,15 +42,6 @@ constexpr size_t kMaxWindowsPerProcess = 10000;
 constexpr size_t kMaxSlots = 0xFFFE;
 constexpr size_t kMaxListBytes = 4u << 20;
 constexpr int32_t kScreenWidth = 1024, kScreenHeight = 768;
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& ch : r)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return r;
-}
-
-bool iequal(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 Rect make_rect(int32_t l, int32_t t, int32_t r, int32_t b) { return Rect{l, t, r, b}; }
 }  // namespace
@@ -164,7 +156,7 @@ const WindowClass* find_class(WindowState& ws, uint32_t pid, std::string_view na
   const WindowClass* global = nullptr;
   const WindowClass* system = nullptr;
   for (auto& [a, c] : ws.classes) {
-    if (!iequal(c.name, name)) continue;
+    if (!rtl::iequals(c.name, name)) continue;
     if (c.pid == pid && !c.global && c.instance == instance) return &c;
     if (c.pid == pid && c.global) global = &c;
     if (c.pid == 0) system = &c;
@@ -197,7 +189,7 @@ uint32_t Server::handle(Ctx& ctx, const proto::register_class_req& q,
   std::string name = q.name.empty() ? "#" + std::to_string(q.atom) : q.name;
   bool global = (q.style & CS_GLOBALCLASS) != 0;
   for (auto& [a, c] : ws.classes) {
-    if (c.pid != pid || !iequal(c.name, name)) continue;
+    if (c.pid != pid || !rtl::iequals(c.name, name)) continue;
     if (global || c.global || c.instance == q.instance) return ERROR_CLASS_ALREADY_EXISTS;
   }
   uint32_t atom = new_atom(ws);
@@ -511,8 +503,8 @@ uint32_t Server::handle(Ctx&, const proto::enum_windows_req& q, proto::enum_wind
         continue;
       }
       bool match = (!(q.flags & 1) || (q.class_atom ? w->atom == q.class_atom
-                                                     : iequal(w->class_name, q.class_name))) &&
-                   (!(q.flags & 2) || iequal(w->title, q.title)) &&
+                                                     : rtl::iequals(w->class_name, q.class_name))) &&
+                   (!(q.flags & 2) || rtl::iequals(w->title, q.title)) &&
                    (!(q.flags & 8) || (w->style & WS_VISIBLE)) && (!q.tid || w->tid == q.tid) &&
                    (!q.pid || w->pid == q.pid);
       if (match) p.hwnds.push_back(h);
@@ -598,7 +590,7 @@ uint32_t Server::handle(Ctx&, const proto::register_message_req& q,
                         proto::register_message_rep& p) {
   WindowState& ws = win();
   if (q.name.empty() || q.name.size() > kMaxName) return ERROR_INVALID_PARAMETER;
-  std::string key = lower(q.name);
+  std::string key = rtl::ascii_lower(q.name);
   if (auto it = ws.messages.find(key); it != ws.messages.end()) {
     p.message = it->second;
     return 0;

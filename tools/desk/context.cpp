@@ -303,21 +303,6 @@ void add_timeout_option(CLI::App* verb, std::string& storage) {
       ->option_text("S");
 }
 
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string seconds(uint32_t ms) {
   std::string s = std::to_string(ms / 1000);
   if (ms % 1000) {

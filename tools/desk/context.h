@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "ascii.h"
 #include "client.h"
 #include "paths.h"
 #include "protocol.h"
@@ -188,8 +189,7 @@ inline constexpr const char* kDefaultTimeout = "30";
 bool poll_until(uint32_t timeout_ms, const std::function<bool()>& done);
 
 // Text helpers.
-std::string lower(std::string_view s);
-bool iequals(std::string_view a, std::string_view b);
+using rtl::iequals;
 std::string hex32(uint32_t v);     // "0x1f"
 std::string seconds(uint32_t ms);  // "1.5"
 

@@ -213,7 +213,7 @@ void add_device_verbs(CLI::App& app, Context& ctx) {
     ctx.call<proto::Req::device_set>({so->name, so->key, so->values}, "cannot set " + so->key + " of " + so->name,
                                      device_explain(so->name));
     auto d = find_device(ctx, so->name);
-    std::string key = lower(so->key), value;
+    std::string key = rtl::ascii_lower(so->key), value;
     for (const auto& kv : d.settings)
       if (kv.compare(0, key.size() + 1, key + "=") == 0) value = kv.substr(key.size() + 1);
     ctx.print(json{{"name", so->name}, {"key", key}, {"value", value}},

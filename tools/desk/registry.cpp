@@ -228,7 +228,7 @@ json value_json(Context& ctx, const std::string& name_bytes, uint32_t type, cons
 // ---- reg set: parsing DATA ----
 
 uint32_t parse_type(std::string_view t) {
-  std::string s = lower(t);
+  std::string s = rtl::ascii_lower(t);
   if (s.rfind("reg_", 0) == 0) s = s.substr(4);
   if (s == "sz") return REG_SZ;
   if (s == "expand_sz") return REG_EXPAND_SZ;

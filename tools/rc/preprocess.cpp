@@ -7,28 +7,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "ascii.h"
+
 namespace rc {
 
 extern const char kBuiltinDefinitions[];
 
 namespace {
 
-bool ieq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // Headers of the Windows SDK that scripts include for the names of styles and
 // ids; the compiler knows those names itself.
-bool is_system_header(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+bool is_system_header(std::string_view name) {
   static const char* const known[] = {"windows.h", "winres.h",   "afxres.h",   "winresrc.h", "winuser.h",
                                       "commctrl.h", "winnt.h",   "windef.h",   "winbase.h",  "dlgs.h",
                                       "winver.h",   "afxres.rc", "ntverp.h",   "richedit.h"};
   for (const char* k : known)
-    if (name == k) return true;
+    if (rtl::iequals(name, k)) return true;
   return false;
 }
 
@@ -81,7 +75,7 @@ std::u16string utf8_to_utf16(std::string_view s, const Where& at) {
 }
 
 bool is_punct(const Token& t, const char* p) { return t.kind == Tok::Punct && t.text == p; }
-bool is_keyword(const Token& t, const char* kw) { return t.kind == Tok::Ident && ieq(t.text, kw); }
+bool is_keyword(const Token& t, const char* kw) { return t.kind == Tok::Ident && rtl::iequals(t.text, kw); }
 
 // ---- lexer --------------------------------------------------------------------
 
@@ -390,8 +384,7 @@ void Preprocessor::include(const std::string& include_name, const Where& at) {
   if (!f) throw Error(at, "cannot read \"" + found.string() + "\"");
   std::stringstream ss;
   ss << f.rdbuf();
-  std::string ext = found.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string ext = rtl::ascii_lower(found.extension().string());
   bool header = ext == ".h" || ext == ".hh" || ext == ".hpp" || ext == ".c";
   inputs_.push_back(fs::absolute(found));
   sources_.push_back(Source{std::make_unique<Lexer>(ss.str(), found.string()), header, conds_.size()});

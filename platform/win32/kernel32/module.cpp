@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "exports.h"
 #include "nt.h"
 #include "rsrc.h"
@@ -47,10 +48,6 @@ std::recursive_mutex g_lock;
 std::vector<Module>& modules() {
   static std::vector<Module> m;
   return m;
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string_view base_name(std::string_view path) {
@@ -83,7 +80,7 @@ Module* find_by_handle(HMODULE h) {
 Module* find_by_name(std::string_view name) {
   bool has_path = name.find_first_of("\\/:") != std::string_view::npos;
   for (auto& m : modules())
-    if (has_path ? iequal(m.win_path, name) : iequal(base_name(m.win_path), name)) return &m;
+    if (has_path ? rtl::iequals(m.win_path, name) : rtl::iequals(base_name(m.win_path), name)) return &m;
   return nullptr;
 }
 
@@ -145,7 +142,7 @@ std::optional<std::pair<std::string, std::string>> find_file(const std::string& 
   std::error_code ec;
   for (std::filesystem::directory_iterator it(*host_dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (!iequal(entry, name)) continue;
+    if (!rtl::iequals(entry, name)) continue;
     struct stat st;
     if (stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     return std::make_pair(dir + "\\" + entry, it->path().string());
@@ -163,7 +160,7 @@ std::vector<std::string> search_dirs() {
 // One of our own platform libraries under its Windows name ("user32.dll").
 void* open_platform_library(std::string_view dll_name) {
   std::string_view stem = dll_name;
-  if (stem.size() > 4 && iequal(stem.substr(stem.size() - 4), ".dll")) stem.remove_suffix(4);
+  if (stem.size() > 4 && rtl::iequals(stem.substr(stem.size() - 4), ".dll")) stem.remove_suffix(4);
   std::string so = "lib";
   for (char c : stem) so += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   so += ".so";
@@ -219,7 +216,7 @@ HMODULE find_mapped(std::string_view dll_name) {
         auto* s = static_cast<PhdrSearch*>(data);
         if (!info->dlpi_name || !*info->dlpi_name) return 0;
         std::string_view base = base_name(info->dlpi_name);
-        if (iequal(base, s->dll_name) || iequal(base, s->so_name)) {
+        if (rtl::iequals(base, s->dll_name) || rtl::iequals(base, s->so_name)) {
           s->found = info->dlpi_name;
           return 1;
         }
@@ -268,7 +265,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR file) {
       return m->handle;
     }
     const std::string& exe = nt::process().module;
-    if (iequal(base_name(exe), name)) return kExeModule;
+    if (rtl::iequals(base_name(exe), name)) return kExeModule;
   }
   std::optional<std::pair<std::string, std::string>> found;
   if (has_path) {
@@ -341,9 +338,9 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   std::string want = name;
   if (base_name(want).find('.') == std::string_view::npos) {
     // The program answers to its name without the extension too.
-    if (iequal(base_name(exe), want + ".exe") || iequal(exe, want + ".exe")) return kExeModule;
+    if (rtl::iequals(base_name(exe), want + ".exe") || rtl::iequals(exe, want + ".exe")) return kExeModule;
   }
-  if (iequal(base_name(exe), want) || iequal(exe, want)) return kExeModule;
+  if (rtl::iequals(base_name(exe), want) || rtl::iequals(exe, want)) return kExeModule;
   want = with_extension(want);
   std::lock_guard g(g_lock);
   if (Module* m = find_by_name(want)) return m->handle;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "ascii.h"
 
 namespace rtl {
 namespace {
@@ -106,8 +107,7 @@ const LocaleInfo* find_locale_by_name(std::string_view name) {
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i) {
             char x = a[i] == '_' ? '-' : a[i], y = b[i] == '_' ? '-' : b[i];
-            if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y)))
-                return false;
+            if (ascii_lower(x) != ascii_lower(y)) return false;
         }
         return true;
     };

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "ascii.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,13 +14,6 @@ namespace {
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 // Applies the components of `s` (either separator) to `parts`, resolving
 // "." and ".."; ".." at the root stays at the root.

@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "ascii.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,14 +14,6 @@ namespace rtl {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
