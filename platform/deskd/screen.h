@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -77,6 +78,18 @@ inline Rect intersect(const Rect& a, const Rect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
+// Copies what lies within the canvas's clip of an image held at `bounds`
+// (its pixels, bounds' size, row after row).
+inline void copy_into(const Canvas& c, const Rect& bounds, const std::vector<uint32_t>& px) {
+  Rect r = intersect(c.clip, bounds);
+  if (empty(r)) return;  // beside it, the rows may still meet: nothing to copy
+  auto w = static_cast<size_t>(bounds.right - bounds.left);
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    std::memcpy(c.px + static_cast<size_t>(y) * c.stride + r.left,
+                px.data() + static_cast<size_t>(y - bounds.top) * w + (r.left - bounds.left),
+                static_cast<size_t>(r.right - r.left) * 4);
+}
+
 inline Rect unite(const Rect& a, const Rect& b) {
   if (empty(a)) return b;
   if (empty(b)) return a;

@@ -241,14 +241,7 @@ bool Server::start_menu_key(uint32_t vk, bool up) {
 }
 
 void Server::start_menu_compose(const Canvas& c) {
-  for (const auto& lv : screen().start_menu.levels) {
-    Rect r = intersect(c.clip, lv.bounds);
-    int32_t w = lv.bounds.right - lv.bounds.left;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-      std::memcpy(c.px + static_cast<size_t>(y) * c.stride + r.left,
-                  lv.px.data() + static_cast<size_t>(y - lv.bounds.top) * w + (r.left - lv.bounds.left),
-                  static_cast<size_t>(r.right - r.left) * 4);
-  }
+  for (const auto& lv : screen().start_menu.levels) copy_into(c, lv.bounds, lv.px);
 }
 
 void Server::start_menu_list(std::vector<proto::MenuItem>& out) {

@@ -219,12 +219,7 @@ void Server::taskbar_refresh() {
 }
 
 void Server::taskbar_compose(const TaskbarState& t, const Canvas& c) {
-  Rect r = intersect(c.clip, t.bounds);
-  int32_t w = t.bounds.right - t.bounds.left;
-  for (int32_t y = r.top; y < r.bottom; ++y)
-    std::memcpy(c.px + static_cast<size_t>(y) * c.stride + r.left,
-                t.px.data() + static_cast<size_t>(y - t.bounds.top) * w + (r.left - t.bounds.left),
-                static_cast<size_t>(r.right - r.left) * 4);
+  copy_into(c, t.bounds, t.px);
 }
 
 uint32_t Server::class_icon(const Window& w, bool small) {

@@ -428,6 +428,12 @@ TEST(Screen, TheStartMenuStartsAProgramAndClosesAsAMenuDoes) {
   click(start_button);
   click(centre(menu()[1]));
   EXPECT_EQ(menu().size(), 5u) << "clicked, Documents opens at once: (Empty)";
+  // A window shown beside the open menu, in the rows it covers, is composed
+  // with the menu left as it is.
+  start(m, {"picture", "40", "20", "600", "690"});
+  m.must({"screenshot", file});
+  EXPECT_EQ(menu().size(), 5u);
+  EXPECT_EQ(read_png(file).at(600, 690), pic_pixel(0, 0));
   m.must({"menu", "cancel"});
   EXPECT_TRUE(menu().empty());
   m.must({"screenshot", file});

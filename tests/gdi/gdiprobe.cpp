@@ -5,7 +5,8 @@
 //   gdiprobe COMMAND [ARGS...]     then runs its message loop
 //
 // Commands:
-//   picture W H      a W x H pop-up showing a 5 x 3 picture stretched over it
+//   picture W H [X Y]  a W x H pop-up showing a 5 x 3 picture stretched over
+//                    it, at (X, Y) of the screen (default its top-left corner)
 //   icon             a 40 x 40 pop-up, white background, icon 128 drawn at (4, 4)
 //   lines            a 40 x 30 bordered pop-up: a green frame of its own drawn
 //                    through the window DC, pens, lines and a rectangle inside
@@ -323,8 +324,9 @@ std::vector<BYTE> picture_bits(BITMAPINFO& bi) {
   return bits;
 }
 
-void picture(int w, int h) {
+void picture(int w, int h, int x, int y) {
   HWND hwnd = make_window("pic", picture_proc, nullptr, WS_POPUP, w, h);
+  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   HDC hdc = GetDC(hwnd);
   BITMAPINFO bi;
   std::vector<BYTE> bits = picture_bits(bi);
@@ -420,8 +422,8 @@ void tray() {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string cmd = argv[1];
-  if (cmd == "picture" && argc == 4) {
-    picture(atoi(argv[2]), atoi(argv[3]));
+  if (cmd == "picture" && (argc == 4 || argc == 6)) {
+    picture(atoi(argv[2]), atoi(argv[3]), argc == 6 ? atoi(argv[4]) : 0, argc == 6 ? atoi(argv[5]) : 0);
   } else if (cmd == "icon") {
     HWND hwnd = make_window("ico", icon_proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), WS_POPUP, 40, 40);
     ShowWindow(hwnd, SW_SHOW);
