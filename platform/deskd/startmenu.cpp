@@ -7,9 +7,9 @@
 // on a program starts it, a click anywhere else or Escape closes it. The server draws it on top
 // of everything, as it draws the taskbar.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
+#include "ascii.h"
 #include "classic.h"
 #include "painter.h"
 #include "screen.h"
@@ -34,13 +34,12 @@ bool is_up(uint32_t m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == W
 
 bool iless(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    return static_cast<unsigned char>(rtl::ascii_lower(x)) < static_cast<unsigned char>(rtl::ascii_lower(y));
   });
 }
 
 bool is_exe(const std::filesystem::path& p) {
-  std::string e = p.extension().string();
-  return e.size() == 4 && strcasecmp(e.c_str(), ".exe") == 0;
+  return rtl::iequals(p.extension().string(), ".exe");
 }
 
 }  // namespace
